@@ -1,0 +1,3 @@
+#include "app/mirror_main.h"
+
+int main() { b3d::MirrorMain(); }

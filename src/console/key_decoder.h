@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+
+namespace b3d {
+
+/// Keys as the line editor sees them: a character code 0-255, or one of
+/// these, which have none.
+enum : int {
+  kNoKey = -1,          // nothing complete yet
+  kKeyWithoutCode = 256,  // cursor, function, Alt keys: ignored whole
+  kCursorReport = 257,  // the terminal's answer to a cursor position request
+};
+
+/// Turns the bytes a terminal sends into keys. A pure state machine: bytes
+/// go in one at a time, and Timeout() says that nothing followed in time.
+///   ESC alone (then nothing)         Esc (27)
+///   ESC [ params intermediates final CSI: cursor and function keys
+///   ESC [ [ letter                   the Linux console's F1 to F5
+///   ESC O byte                       SS3: keypad and function keys
+///   ESC and a printable byte         Alt with that key
+///   the terminal's erase byte        Backspace (8)
+/// A byte that cannot continue a sequence ends it and is decoded anew.
+class KeyDecoder {
+ public:
+  explicit KeyDecoder(uint8_t erase = 127) : erase_(erase) {}
+
+  /// Decodes one byte. Sets `again` when the byte was not taken and must be
+  /// fed once more.
+  int Feed(uint8_t byte, bool& again);
+  /// Nothing followed in time: a lone ESC is Esc, a cut sequence is dropped.
+  int Timeout();
+  bool InSequence() const { return state_ != State::kIdle; }
+  void Reset() { state_ = State::kIdle; }
+  /// Only while a request is outstanding is ESC [ row ; col R a report.
+  void ExpectCursorReport(bool expect) { expect_report_ = expect; }
+  int ReportedRow() const { return report_row_; }
+  int ReportedColumn() const { return report_column_; }
+
+ private:
+  enum class State : uint8_t { kIdle, kEscape, kCsi, kCsiFirst, kLinuxFunction, kSs3 };
+
+  int FeedIdle(uint8_t byte);
+  int FeedEscape(uint8_t byte, bool& again);
+  int FeedCsi(uint8_t byte, bool& again);
+  int EndCsi(uint8_t final_byte);
+  int Done(int key) {
+    state_ = State::kIdle;
+    return key;
+  }
+
+  uint8_t erase_;
+  State state_ = State::kIdle;
+  bool expect_report_ = false;
+  bool plain_parameters_ = true;  // only digits and one ';' so far
+  int parameters_[2] = {0, 0};
+  int parameter_count_ = 0;
+  int report_row_ = 0;
+  int report_column_ = 0;
+};
+
+}  // namespace b3d

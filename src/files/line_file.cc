@@ -1,0 +1,181 @@
+#include "files/line_file.h"
+
+namespace b3d {
+namespace {
+
+constexpr uint8_t kCr = 13;
+constexpr uint8_t kLf = 10;
+constexpr uint8_t kCtrlZ = 26;
+constexpr int kEndOfData = -1;
+
+// Misuse guards; the run's fixed order never produces them.
+constexpr uint16_t kNotBound = 102;
+constexpr uint16_t kNotOpen = 103;
+constexpr uint16_t kNotReading = 104;
+constexpr uint16_t kNotWriting = 105;
+constexpr uint16_t kDiskFull = 101;
+constexpr uint16_t kAccessDenied = 5;
+
+bool SameRegularFile(const host::FileIdentity& a, const host::FileIdentity& b) {
+  return a.regular && b.regular && a.device == b.device && a.inode == b.inode;
+}
+
+}  // namespace
+
+void LineFile::Fail(uint16_t error) {
+  if (error == 0) return;
+  last_io_error_ = error;
+  step_over_ = true;
+}
+
+void LineFile::Bind(const LineText& name) {
+  name_ = Slice(name, 1, kNameLimit);
+  bound_ = true;
+}
+
+bool LineFile::OpenStandard(int handle) {
+  if (!name_.Empty()) return false;
+  handle_ = handle;
+  standard_handle_ = true;
+  return true;
+}
+
+void LineFile::OpenForReading() {
+  BeginStep();
+  if (!bound_) return Fail(kNotBound);
+  if (!OpenStandard(host::kStandardInput)) {
+    host::IoResult opened = host_.OpenForReading(name_.Bytes(), name_.Length());
+    if (opened.error != 0) return Fail(opened.error);
+    handle_ = opened.value;
+    standard_handle_ = false;
+  }
+  count_ = next_ = 0;
+  mode_ = Mode::kReading;
+}
+
+void LineFile::Create(const LineFile* apart_from) {
+  BeginStep();
+  if (!bound_) return Fail(kNotBound);
+  host::FileIdentity keep;
+  if (apart_from != nullptr && apart_from->mode_ == Mode::kReading &&
+      host_.Identify(apart_from->handle_, keep) != 0) {
+    keep = host::FileIdentity{};
+  }
+  host::FileIdentity mine;
+  if (OpenStandard(host::kStandardOutput)) {
+    if (uint16_t error = host_.Identify(handle_, mine)) return Fail(error);
+    if (SameRegularFile(mine, keep)) return Fail(kAccessDenied);
+  } else {
+    host::IoResult created = host_.Create(name_.Bytes(), name_.Length(), keep);
+    if (created.error != 0) return Fail(created.error);
+    handle_ = created.value;
+    standard_handle_ = false;
+    if (uint16_t error = host_.Identify(handle_, mine)) {
+      host_.Close(handle_);
+      return Fail(error);
+    }
+  }
+  character_device_ = mine.character_device;
+  count_ = 0;
+  mode_ = Mode::kWriting;
+}
+
+// One read call is made only when a byte is needed and all are consumed.
+int LineFile::PeekByte() {
+  if (next_ < count_) return buffer_[next_];
+  if (step_over_) return kEndOfData;
+  host::IoResult got = host_.Read(handle_, buffer_, kBufferSize);
+  count_ = next_ = 0;
+  if (got.error != 0) {
+    Fail(got.error);
+    return kEndOfData;
+  }
+  if (got.value <= 0) {
+    step_over_ = true;
+    return kEndOfData;
+  }
+  count_ = got.value;
+  return buffer_[0];
+}
+
+bool LineFile::AtEnd() {
+  BeginStep();
+  if (mode_ != Mode::kReading) {
+    Fail(kNotReading);
+    return true;
+  }
+  int next = PeekByte();
+  return next == kEndOfData || next == kCtrlZ;
+}
+
+void LineFile::ReadText(LineText& line) {
+  line.Clear();
+  while (line.Length() < LineText::kCapacity) {
+    int next = PeekByte();
+    if (next == kEndOfData || next == kCr || next == kCtrlZ) return;
+    line.Append(static_cast<uint8_t>(next));
+    ConsumeByte();
+  }
+}
+
+// Skips what is left of the line and its line end; stops without consuming
+// at a Ctrl-Z or the end of the data.
+void LineFile::FinishLine() {
+  for (;;) {
+    int next = PeekByte();
+    if (next == kEndOfData || next == kCtrlZ) return;
+    ConsumeByte();
+    if (next == kCr) {
+      if (PeekByte() == kLf) ConsumeByte();
+      return;
+    }
+  }
+}
+
+void LineFile::ReadLine(LineText& line) {
+  BeginStep();
+  if (mode_ != Mode::kReading) {
+    line.Clear();
+    return Fail(kNotReading);
+  }
+  ReadText(line);
+  FinishLine();
+}
+
+void LineFile::WriteBuffer() {
+  host::IoResult wrote = host_.Write(handle_, buffer_, count_);
+  int handed = count_;
+  count_ = 0;
+  if (wrote.error != 0) return Fail(wrote.error);
+  // A character device that takes fewer bytes drops the rest.
+  if (wrote.value < handed && !character_device_) Fail(kDiskFull);
+}
+
+void LineFile::PutByte(uint8_t byte) {
+  if (step_over_) return;
+  buffer_[count_++] = byte;
+  if (count_ == kBufferSize) WriteBuffer();
+}
+
+void LineFile::WriteLine(const LineText& line) {
+  BeginStep();
+  if (mode_ != Mode::kWriting) return Fail(kNotWriting);
+  for (int i = 1; i <= line.Length(); ++i) PutByte(line.At(i));
+  PutByte(kCr);
+  PutByte(kLf);
+  if (character_device_ && count_ > 0 && !step_over_) WriteBuffer();
+}
+
+void LineFile::Close() {
+  BeginStep();
+  if (mode_ == Mode::kClosed) return Fail(kNotOpen);
+  // The final write is made even when nothing waits.
+  if (mode_ == Mode::kWriting) WriteBuffer();
+  mode_ = Mode::kClosed;
+  count_ = next_ = 0;
+  if (standard_handle_) return;
+  uint16_t closed = host_.Close(handle_);
+  if (closed != 0) last_io_error_ = closed;
+}
+
+}  // namespace b3d

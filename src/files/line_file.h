@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+
+#include "host/file_host.h"
+#include "text/line_text.h"
+
+namespace b3d {
+
+/// A text file read, or written, strictly from start to end through its own
+/// 128-byte transfer buffer. CR or CR LF ends a line, Ctrl-Z or the end of
+/// the data ends the source; every line written ends in CR LF. A failed step
+/// records its number in the run's last I/O error and returns normally.
+class LineFile {
+ public:
+  static constexpr int kBufferSize = 128;
+  static constexpr int kNameLimit = 79;
+
+  LineFile(host::FileHost& host, uint16_t& last_io_error)
+      : host_(host), last_io_error_(last_io_error) {}
+
+  /// Keeps the first 79 characters of `name`; an empty name stands for the
+  /// standard input (reading) or standard output (writing).
+  void Bind(const LineText& name);
+  void OpenForReading();
+  /// Creates the file, cutting an existing one; refuses the file that
+  /// `apart_from` is reading, before anything is cut.
+  void Create(const LineFile* apart_from = nullptr);
+  /// True when the next byte is Ctrl-Z or the data has ended; consumes nothing.
+  bool AtEnd();
+  /// The line's first 255 characters; the rest and its line end are skipped.
+  void ReadLine(LineText& line);
+  void WriteLine(const LineText& line);
+  void Close();
+
+  bool IsOpen() const { return mode_ != Mode::kClosed; }
+  /// The platform's handle while the file is open.
+  int Handle() const { return handle_; }
+
+ private:
+  enum class Mode : uint8_t { kClosed, kReading, kWriting };
+
+  void Fail(uint16_t error);
+  void BeginStep() { step_over_ = false; }
+  int PeekByte();
+  void ConsumeByte() { ++next_; }
+  void ReadText(LineText& line);
+  void FinishLine();
+  void PutByte(uint8_t byte);
+  void WriteBuffer();
+  bool OpenStandard(int handle);
+
+  host::FileHost& host_;
+  uint16_t& last_io_error_;
+  LineText name_;
+  bool bound_ = false;
+  Mode mode_ = Mode::kClosed;
+  int handle_ = -1;
+  bool standard_handle_ = false;
+  bool character_device_ = false;
+  // Set when the step in progress met the end of the data or a failure: it
+  // makes no further call, but the next step asks the platform again.
+  bool step_over_ = false;
+  int count_ = 0;  // valid bytes (reading) or waiting bytes (writing)
+  int next_ = 0;   // reading: the next byte not yet consumed
+  uint8_t buffer_[kBufferSize];
+};
+
+}  // namespace b3d

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+
+namespace b3d::host {
+
+/// The standard handles the process was started with.
+inline constexpr int kStandardInput = 0;
+inline constexpr int kStandardOutput = 1;
+inline constexpr int kStandardError = 2;
+
+/// A handle or a byte count, and the error number of a failed call (0: none).
+struct IoResult {
+  int value = 0;
+  uint16_t error = 0;
+};
+
+/// Which file a handle designates, so that two handles can be compared.
+struct FileIdentity {
+  bool regular = false;
+  bool character_device = false;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+};
+
+/// The file services the line files stand on, with the platform's failures
+/// already turned into the error numbers the program reports. Abstract so
+/// that tests can count calls and make any call fail.
+class FileHost {
+ public:
+  /// Opens an existing file for reading only; a directory is refused.
+  virtual IoResult OpenForReading(const uint8_t* name, int length) = 0;
+  /// Creates a file, or cuts an existing one to length 0. A read-only file,
+  /// a directory and the file `keep` designates are refused with 5, before
+  /// anything is cut.
+  virtual IoResult Create(const uint8_t* name, int length, const FileIdentity& keep) = 0;
+  virtual uint16_t Identify(int handle, FileIdentity& identity) = 0;
+  /// One read call of up to `capacity` bytes; 0 bytes is the end of the data.
+  virtual IoResult Read(int handle, uint8_t* buffer, int capacity) = 0;
+  /// One write call, continued only where a signal cut it short; returns the
+  /// count the platform took.
+  virtual IoResult Write(int handle, const uint8_t* bytes, int count) = 0;
+  virtual uint16_t Close(int handle) = 0;
+
+ protected:
+  ~FileHost() = default;
+};
+
+}  // namespace b3d::host

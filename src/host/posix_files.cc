@@ -1,0 +1,170 @@
+#include "host/posix_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "host/dos_error.h"
+#include "host/signals.h"
+
+namespace b3d::host {
+namespace {
+
+// Names are at most 79 bytes, so a path always fits here.
+struct Path {
+  char text[256];
+  Path(const uint8_t* name, int length) {
+    if (length > 255) length = 255;
+    std::memcpy(text, name, static_cast<size_t>(length));
+    text[length] = '\0';
+  }
+};
+
+bool DirectoryPartMissing(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  if (slash == nullptr || slash == path) return false;
+  char directory[256];
+  size_t length = static_cast<size_t>(slash - path);
+  std::memcpy(directory, path, length);
+  directory[length] = '\0';
+  struct stat st;
+  return ::stat(directory, &st) != 0;
+}
+
+// A descriptor below 3 would take the place of a standard handle the
+// process was started without.
+int AboveStandardHandles(int fd) {
+  if (fd < 0 || fd > 2) return fd;
+  int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  int saved_errno = errno;
+  ::close(fd);
+  errno = saved_errno;
+  return moved;
+}
+
+bool ReadOnly(const struct stat& st) {
+  return S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool SameFile(const struct stat& st, const FileIdentity& keep) {
+  return keep.regular && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_dev) == keep.device &&
+         static_cast<uint64_t>(st.st_ino) == keep.inode;
+}
+
+}  // namespace
+
+void PosixFiles::CheckCtrlC() {
+  if (CtrlCSignalled()) ctrl_c_.OnCtrlC();
+}
+
+int PosixFiles::OpenRetrying(const char* path, int flags) {
+  for (;;) {
+    CheckCtrlC();
+    int fd = ::open(path, flags | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0 || errno != EINTR) return AboveStandardHandles(fd);
+  }
+}
+
+IoResult PosixFiles::OpenFailure(const char* path, int errnum, bool creating) {
+  if (errnum == ENOENT && DirectoryPartMissing(path)) errnum = ENOTDIR;
+  return {-1, DosErrorFromErrno(errnum, creating ? FileStep::kCreate : FileStep::kOpen)};
+}
+
+IoResult PosixFiles::Refuse(int fd) {
+  ::close(fd);
+  return {-1, 5};
+}
+
+IoResult PosixFiles::OpenForReading(const uint8_t* name, int length) {
+  Path path(name, length);
+  int fd = OpenRetrying(path.text, O_RDONLY);
+  if (fd < 0) return OpenFailure(path.text, errno, false);
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) return Refuse(fd);
+  return {fd, 0};
+}
+
+// The file is opened without cutting it, looked at, and only then cut, so
+// that a refused target stays exactly as it was.
+IoResult PosixFiles::Create(const uint8_t* name, int length, const FileIdentity& keep) {
+  Path path(name, length);
+  bool created = true;
+  int fd = OpenRetrying(path.text, O_WRONLY | O_CREAT | O_EXCL);
+  if (fd < 0 && errno == EEXIST) {
+    created = false;
+    fd = OpenRetrying(path.text, O_WRONLY | O_CREAT);
+  }
+  if (fd < 0) return OpenFailure(path.text, errno, true);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    int saved_errno = errno;
+    ::close(fd);
+    return {-1, DosErrorFromErrno(saved_errno, FileStep::kCreate)};
+  }
+  if ((!created && ReadOnly(st)) || SameFile(st, keep)) return Refuse(fd);
+  if (S_ISREG(st.st_mode) && st.st_size != 0 && ::ftruncate(fd, 0) != 0) {
+    int saved_errno = errno;
+    ::close(fd);
+    return {-1, DosErrorFromErrno(saved_errno, FileStep::kCreate)};
+  }
+  return {fd, 0};
+}
+
+uint16_t PosixFiles::Identify(int handle, FileIdentity& identity) {
+  struct stat st;
+  if (::fstat(handle, &st) != 0) return DosErrorFromErrno(errno, FileStep::kOpen);
+  identity.regular = S_ISREG(st.st_mode);
+  identity.character_device = S_ISCHR(st.st_mode);
+  identity.device = static_cast<uint64_t>(st.st_dev);
+  identity.inode = static_cast<uint64_t>(st.st_ino);
+  return 0;
+}
+
+bool PosixFiles::IsConsoleTerminal(int handle) {
+  if (tty_ == nullptr) return false;
+  if (handle != checked_handle_) {
+    checked_handle_ = handle;
+    checked_is_terminal_ = tty_->IsThisTerminal(handle);
+  }
+  return checked_is_terminal_;
+}
+
+IoResult PosixFiles::Read(int handle, uint8_t* buffer, int capacity) {
+  if (IsConsoleTerminal(handle)) {
+    CheckCtrlC();
+    return {tty_->ReadAsFile(buffer, capacity), 0};
+  }
+  for (;;) {
+    CheckCtrlC();
+    ssize_t n = ::read(handle, buffer, static_cast<size_t>(capacity));
+    if (n >= 0) return {static_cast<int>(n), 0};
+    if (errno != EINTR) return {0, DosErrorFromErrno(errno, FileStep::kRead)};
+  }
+}
+
+IoResult PosixFiles::Write(int handle, const uint8_t* bytes, int count) {
+  int done = 0;
+  do {
+    CheckCtrlC();
+    unsigned signals_before = SignalsSeen();
+    ssize_t n = ::write(handle, bytes + done, static_cast<size_t>(count - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return {done, DosErrorFromErrno(errno, FileStep::kWrite)};
+    }
+    done += static_cast<int>(n);
+    // A short write that no signal explains is the platform's answer.
+    if (done < count && SignalsSeen() == signals_before) break;
+  } while (done < count);
+  return {done, 0};
+}
+
+uint16_t PosixFiles::Close(int handle) {
+  // Never made again: on Linux the descriptor is gone after any close.
+  return ::close(handle) == 0 ? 0 : DosErrorFromErrno(errno, FileStep::kClose);
+}
+
+}  // namespace b3d::host

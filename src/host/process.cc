@@ -1,0 +1,31 @@
+#include "host/process.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace b3d::host {
+namespace {
+
+void WriteAll(int fd, const uint8_t* bytes, int count) {
+  while (count > 0) {
+    ssize_t n = ::write(fd, bytes, static_cast<size_t>(count));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes += n;
+    count -= static_cast<int>(n);
+  }
+}
+
+}  // namespace
+
+void WriteToStandardOutput(const uint8_t* bytes, int count) { WriteAll(1, bytes, count); }
+
+void WriteToStandardError(const char* text) {
+  WriteAll(2, reinterpret_cast<const uint8_t*>(text), static_cast<int>(std::strlen(text)));
+}
+
+void ExitProcess(uint8_t code) { ::_exit(code); }
+
+}  // namespace b3d::host

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+
+namespace b3d {
+
+/// A text of at most 255 eight-bit characters with its length kept beside
+/// them; positions count from 1. Fixed storage, no heap. Copies move only the
+/// characters in use, since lines are copied for every operation.
+class LineText {
+ public:
+  static constexpr int kCapacity = 255;
+
+  LineText() = default;
+  /// From a NUL-terminated literal, cut to 255 characters.
+  LineText(const char* literal);  // NOLINT: literals convert on purpose
+  LineText(const LineText& other) { CopyFrom(other); }
+  LineText& operator=(const LineText& other) {
+    if (this != &other) CopyFrom(other);
+    return *this;
+  }
+
+  /// The first `count` bytes at `bytes`, cut to 255.
+  static LineText FromBytes(const uint8_t* bytes, int count);
+
+  int Length() const { return length_; }
+  bool Empty() const { return length_ == 0; }
+  /// The character at `position` (1 to Length()).
+  uint8_t At(int position) const { return chars_[position - 1]; }
+  const uint8_t* Bytes() const { return chars_; }
+
+  void Clear() { length_ = 0; }
+  /// Appends one character; returns false, changing nothing, when full.
+  bool Append(uint8_t c) {
+    if (length_ == kCapacity) return false;
+    chars_[length_++] = c;
+    return true;
+  }
+  /// Appends as many of `count` bytes as fit.
+  void AppendBytes(const uint8_t* bytes, int count);
+
+ private:
+  void CopyFrom(const LineText& other);
+
+  uint8_t length_ = 0;
+  uint8_t chars_[kCapacity];  // only the first length_ are meaningful
+};
+
+// The operations the line rules are built from. Index and count are signed
+// 16-bit values; results over 255 characters are cut to their first 255.
+
+/// The characters from `index` on, at most `count` of them.
+LineText Slice(const LineText& text, int16_t index, int16_t count);
+/// Position of the first occurrence of `needle`; 0 when there is none or
+/// either text is empty.
+int Locate(const LineText& text, const LineText& needle);
+/// `text` without the `count` characters that begin at `index`.
+LineText RemoveAt(const LineText& text, int16_t index, int16_t count);
+/// `piece` put in front of the character at `index`.
+LineText InsertAt(const LineText& text, const LineText& piece, int16_t index);
+/// `text` followed by as much of `piece` as fits.
+LineText Extend(const LineText& text, const LineText& piece);
+/// Same length and the same byte at every position.
+bool Equals(const LineText& a, const LineText& b);
+
+}  // namespace b3d
