@@ -1,0 +1,103 @@
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/types.h>
+#include <termios.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace b3d::testing {
+
+/// Where a standard handle of the program goes.
+struct Redirect {
+  enum Kind { kTerminal, kFile, kPipe, kClosed } kind = kTerminal;
+  std::string path;   // kFile
+  int open_flags = 0;  // kFile: O_RDONLY, O_WRONLY|O_CREAT|O_TRUNC, ...
+  static Redirect Terminal() { return {}; }
+  static Redirect File(const std::string& p, int flags) { return {kFile, p, flags}; }
+  static Redirect Pipe() { return {kPipe, "", 0}; }
+  static Redirect Closed() { return {kClosed, "", 0}; }
+};
+
+struct SessionOptions {
+  int rows = 25;
+  int columns = 80;
+  std::string directory;                 // working directory of the program
+  Redirect input = Redirect::Terminal();
+  Redirect output = Redirect::Pipe();    // the report is read from here
+  std::string input_bytes;               // with input kPipe: written, then closed
+  rlim_t file_size_limit = RLIM_INFINITY;  // SIGXFSZ is ignored with it
+  rlim_t open_files_limit = RLIM_INFINITY;
+  bool unprivileged = false;             // run as nobody (tests run as root)
+  bool no_terminal = false;              // start without a controlling terminal
+  std::vector<std::string> wrapper;      // e.g. strace and its options
+};
+
+/// The real program on a pseudo-terminal, its screen kept by libvterm,
+/// which also answers the program's requests (cursor position reports).
+class PtySession {
+ public:
+  PtySession(const std::string& program, const SessionOptions& options);
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  void Type(const std::string& bytes);
+  /// Runs until `done` holds or `seconds` pass; false on the time-out.
+  bool WaitUntil(const std::function<bool()>& done, double seconds = 10);
+  bool WaitForText(const std::string& text, double seconds = 10);
+  /// Waits for the program's end; its exit code, or 128 + the signal.
+  int Finish(double seconds = 20);
+  bool Exited();
+  void Signal(int signo);
+  /// Lets the screen settle: runs until nothing arrives for `quiet` seconds.
+  void Settle(double quiet = 0.3);
+
+  /// A row (1-based) as UTF-8, trailing blanks removed.
+  std::string Row(int row) const;
+  std::string ScreenText() const;
+  uint32_t Cell(int row, int column) const;
+  int CursorRow() const;
+  int CursorColumn() const;
+  int Bells() const { return bells_; }
+
+  /// What the program wrote to its standard output pipe.
+  const std::string& Output() const { return output_; }
+  const std::string& Errors() const { return errors_; }
+  const struct termios& SettingsBefore() const { return before_; }
+  struct termios SettingsNow() const;
+  pid_t Pid() const { return pid_; }
+
+ private:
+  void Pump(int timeout_ms);
+  static int OnOutput(const char* bytes, size_t length, void* self);
+
+  int master_ = -1;
+  int slave_ = -1;
+  int output_pipe_ = -1;
+  int error_pipe_ = -1;
+  int input_pipe_ = -1;
+  pid_t pid_ = -1;
+  int status_ = -1;
+  int bells_ = 0;
+  VTerm* vterm_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  std::string output_;
+  std::string errors_;
+  std::string pending_input_;
+  struct termios before_ {};
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+bool FileExists(const std::string& path);
+/// A fresh, empty directory under the test's temporary folder.
+std::string MakeTempDirectory();
+bool SameSettings(const struct termios& a, const struct termios& b);
+
+}  // namespace b3d::testing

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "pty_session.h"
+
+namespace b3d::testing {
+
+inline const char* kProgram = B3D_PROGRAM;
+inline const char* kFirstPrompt = "Geben Sie bitte den Dateinamen mit Endung ein:";
+inline const char* kSecondPrompt = "Welchen Namen soll die Zieldatei bekommen?";
+
+struct Outcome {
+  int exit_code = -1;
+  std::string output;  // the program's standard output
+  std::string screen;
+  bool second_prompt_shown = false;
+  bool settings_restored = false;
+};
+
+/// A test with a fresh working directory of its own.
+class ProgramTest : public ::testing::Test {
+ protected:
+  ProgramTest() : dir_(MakeTempDirectory()) {}
+  ~ProgramTest() override { std::filesystem::remove_all(dir_); }
+
+  std::string InDir(const std::string& name) const { return dir_ + "/" + name; }
+  SessionOptions Options() const {
+    SessionOptions o;
+    o.directory = dir_;
+    return o;
+  }
+
+  /// Types both names at their prompts (the second only if it comes) and
+  /// waits for the end.
+  Outcome RunWithNames(const std::string& source, const std::string& target,
+                       const SessionOptions& options) {
+    PtySession session(kProgram, options);
+    Outcome outcome;
+    if (session.WaitForText(kFirstPrompt)) {
+      session.Type(source + "\r");
+      outcome.second_prompt_shown = session.WaitUntil(
+          [&] { return session.Exited() || session.ScreenText().find(kSecondPrompt) != std::string::npos; });
+      outcome.second_prompt_shown = session.ScreenText().find(kSecondPrompt) != std::string::npos;
+      if (outcome.second_prompt_shown) session.Type(target + "\r");
+    }
+    outcome.exit_code = session.Finish();
+    outcome.output = session.Output();
+    outcome.screen = session.ScreenText();
+    outcome.settings_restored = SameSettings(session.SettingsBefore(), session.SettingsNow());
+    return outcome;
+  }
+  Outcome RunWithNames(const std::string& source, const std::string& target) {
+    return RunWithNames(source, target, Options());
+  }
+
+  std::string dir_;
+};
+
+inline std::string Report(int number, const char* location) {
+  char text[64];
+  snprintf(text, sizeof text, "Runtime error %03d at %s.\r\n", number, location);
+  return text;
+}
+
+}  // namespace b3d::testing
