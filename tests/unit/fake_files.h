@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/file_host.h"
+
+namespace b3d::testing {
+
+/// File services in memory: one source (handle 10), one target (handle 11),
+/// every call counted, any call made to fail.
+class FakeFiles final : public host::FileHost {
+ public:
+  static constexpr int kSource = 10;
+  static constexpr int kTarget = 11;
+
+  std::string source;
+  int bytes_per_read = 128;   // fewer: a pipe or a terminal
+  std::string target;
+  long target_room = -1;      // bytes the disk can still take; -1: no limit
+  bool target_is_device = false;
+  host::FileIdentity source_identity{true, false, 1, 100};
+  host::FileIdentity target_identity{true, false, 1, 200};
+  host::FileIdentity standard_output_identity{false, true, 0, 0};
+
+  // The Nth call of a kind fails (1-based), once or from then on.
+  int fail_read_at = 0, fail_write_at = 0, fail_close_at = 0;
+  bool fail_persistently = false;
+  uint16_t failure = 162;
+  uint16_t open_error = 0, create_error = 0;
+
+  int opens = 0, creates = 0, reads = 0, writes = 0, closes = 0;
+  std::vector<int> write_sizes;
+  std::vector<int> closed_handles;
+  std::string last_name;
+  host::FileIdentity kept{};
+
+  host::IoResult OpenForReading(const uint8_t* name, int length) override {
+    ++opens;
+    last_name.assign(reinterpret_cast<const char*>(name), static_cast<size_t>(length));
+    if (open_error != 0) return {-1, open_error};
+    return {kSource, 0};
+  }
+  host::IoResult Create(const uint8_t* name, int length, const host::FileIdentity& keep) override {
+    ++creates;
+    last_name.assign(reinterpret_cast<const char*>(name), static_cast<size_t>(length));
+    kept = keep;
+    if (create_error != 0) return {-1, create_error};
+    target.clear();
+    return {kTarget, 0};
+  }
+  uint16_t Identify(int handle, host::FileIdentity& identity) override {
+    if (handle == kSource || handle == host::kStandardInput) identity = source_identity;
+    else if (handle == kTarget) identity = target_identity;
+    else if (handle == host::kStandardOutput) identity = standard_output_identity;
+    else return 6;
+    if (handle == kTarget) identity.character_device = target_is_device;
+    return 0;
+  }
+  host::IoResult Read(int, uint8_t* buffer, int capacity) override {
+    ++reads;
+    if (Fails(reads, fail_read_at)) return {0, failure};
+    int n = static_cast<int>(source.size() - read_position_);
+    if (n > capacity) n = capacity;
+    if (n > bytes_per_read) n = bytes_per_read;
+    std::memcpy(buffer, source.data() + read_position_, static_cast<size_t>(n));
+    read_position_ += static_cast<size_t>(n);
+    return {n, 0};
+  }
+  host::IoResult Write(int, const uint8_t* bytes, int count) override {
+    ++writes;
+    write_sizes.push_back(count);
+    if (Fails(writes, fail_write_at)) return {0, failure};
+    int taken = count;
+    if (target_room >= 0 && taken > target_room) taken = static_cast<int>(target_room);
+    if (target_room >= 0) target_room -= taken;
+    target.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(taken));
+    return {taken, 0};
+  }
+  uint16_t Close(int handle) override {
+    ++closes;
+    closed_handles.push_back(handle);
+    return Fails(closes, fail_close_at) ? 6 : 0;
+  }
+
+ private:
+  bool Fails(int call, int at) const {
+    return at > 0 && (call == at || (fail_persistently && call > at));
+  }
+  size_t read_position_ = 0;
+};
+
+}  // namespace b3d::testing

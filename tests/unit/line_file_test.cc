@@ -1,0 +1,319 @@
+#include "files/line_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fake_files.h"
+#include "test_text.h"
+
+namespace b3d {
+namespace {
+
+using testing::FakeFiles;
+using testing::Str;
+using testing::Text;
+
+/// The run's loop without the line rules: every line read is written back.
+struct Copier {
+  FakeFiles files;
+  uint16_t last_io_error = 0;
+  LineFile source{files, last_io_error};
+  LineFile target{files, last_io_error};
+
+  // Returns the test at which the copy stopped (12, 13, 14, 16, 17) or 0.
+  int Run(const std::string& source_name = "in.b3d", const std::string& target_name = "out.b3d") {
+    source.Bind(Text(source_name));
+    source.OpenForReading();
+    if (last_io_error) return 8;
+    target.Bind(Text(target_name));
+    target.Create(&source);
+    if (last_io_error) return 11;
+    LineText line;
+    for (;;) {
+      bool at_end = source.AtEnd();
+      if (last_io_error) return 12;
+      if (at_end) break;
+      source.ReadLine(line);
+      if (last_io_error) return 13;
+      target.WriteLine(line);
+      if (last_io_error) return 14;
+    }
+    source.Close();
+    if (last_io_error) return 16;
+    target.Close();
+    return last_io_error ? 17 : 0;
+  }
+};
+
+std::string Copied(const std::string& source, int bytes_per_read) {
+  Copier copier;
+  copier.files.source = source;
+  copier.files.bytes_per_read = bytes_per_read;
+  EXPECT_EQ(copier.Run(), 0);
+  return copier.files.target;
+}
+
+struct BytesCase {
+  const char* what;
+  std::string source;
+  std::string target;
+};
+
+TEST(LineFile, SourceBytesBecomeTargetBytes) {
+  const std::string a255(255, 'a');
+  const std::string b300(300, 'b');
+  const std::string x127(127, 'x');
+  const std::string y126(126, 'y');
+  const BytesCase cases[] = {
+      {"empty source", "", ""},
+      {"Ctrl-Z first", "\x1a" "vertex 1\r\n", ""},
+      {"last line without line end", "a\r\nb", "a\r\nb\r\n"},
+      {"ends in CR LF", "a\r\nb\r\n", "a\r\nb\r\n"},
+      {"ends in CR LF and Ctrl-Z", "a\r\nb\r\n\x1a", "a\r\nb\r\n"},
+      {"empty line", "a\r\n\r\nb\r\n", "a\r\n\r\nb\r\n"},
+      {"Ctrl-Z inside a line", "ab\x1a" "cd\r\nef\r\n", "ab\r\n"},
+      {"300 characters are cut at 255", b300 + "\r\nnext\r\n", b300.substr(0, 255) + "\r\nnext\r\n"},
+      {"255 characters are read whole", a255 + "\r\nnext\r\n", a255 + "\r\nnext\r\n"},
+      {"LF only: one line of the first 255 bytes", std::string("l1\nl2\n") + b300,
+       (std::string("l1\nl2\n") + b300).substr(0, 255) + "\r\n"},
+      {"lone CR line ends", "a\rb\rc", "a\r\nb\r\nc\r\n"},
+      {"CR CR LF", "a\r\r\nb", "a\r\n\r\nb\r\n"},
+      {"LF CR", "a\n\rb", "a\n\r\nb\r\n"},
+      {"NUL is a character", std::string("a\0b\r\n", 5), std::string("a\0b\r\n", 5)},
+      {"CR at byte 128, LF at byte 129", x127 + "\r\nnext", x127 + "\r\nnext\r\n"},
+      {"255 characters ending at a block end", y126 + "\r\n" + a255 + "\r\nz",
+       y126 + "\r\n" + a255 + "\r\nz\r\n"},
+      {"cut line whose CR is the last byte of a block", y126 + "\r\n" + b300.substr(0, 256) + "\r\nz",
+       y126 + "\r\n" + b300.substr(0, 255) + "\r\nz\r\n"},
+      {"Ctrl-Z right after a cut line", b300 + "\x1a", b300.substr(0, 255) + "\r\n"},
+      {"bytes 128-255 pass", "\x80\xff\xe4\r\n", "\x80\xff\xe4\r\n"},
+  };
+  for (const BytesCase& c : cases) {
+    for (int per_read : {128, 1, 7}) {
+      EXPECT_EQ(Copied(c.source, per_read), c.target) << c.what << ", " << per_read << " bytes a read";
+    }
+  }
+}
+
+TEST(LineFile, EveryCutOfALongSourceGivesTheSameLines) {
+  std::string source;
+  for (int i = 0; i < 40; ++i) source += "vertex " + std::to_string(i) + ",2,3\r\n" + std::string(i * 7, 'f') + "\r\n";
+  std::string whole = Copied(source, 128);
+  for (int per_read = 1; per_read <= 128; ++per_read) {
+    ASSERT_EQ(Copied(source, per_read), whole) << per_read;
+  }
+}
+
+TEST(LineFile, OneReadPerBlockAndOneWritePerBlockPlusTheClose) {
+  Copier copier;
+  copier.files.source.clear();
+  for (int i = 0; i < 100; ++i) copier.files.source += "vertex 1.5,2.5,3.5\r\n";  // 20 bytes a line
+  ASSERT_EQ(copier.Run(), 0);
+  // 2000 bytes: 15 full blocks, one of 80, then the read of 0 bytes.
+  EXPECT_EQ(copier.files.reads, 17);
+  EXPECT_EQ(copier.files.writes, 16);
+  EXPECT_EQ(copier.files.write_sizes.back(), 2000 - 15 * 128);
+  for (int i = 0; i < 15; ++i) EXPECT_EQ(copier.files.write_sizes[i], 128);
+}
+
+TEST(LineFile, TheCloseWritesEvenWhenNothingWaits) {
+  Copier copier;
+  copier.files.source = std::string(126, 'x') + "\r\n";
+  ASSERT_EQ(copier.Run(), 0);
+  ASSERT_EQ(copier.files.writes, 2);
+  EXPECT_EQ(copier.files.write_sizes[1], 0);
+}
+
+TEST(LineFile, ACharacterDeviceIsWrittenAtEveryLineEnd) {
+  Copier copier;
+  copier.files.target_is_device = true;
+  copier.files.source = "a\r\nbb\r\n" + std::string(200, 'c') + "\r\n";
+  ASSERT_EQ(copier.Run(), 0);
+  EXPECT_EQ(copier.files.write_sizes, (std::vector<int>{3, 4, 128, 74, 0}));
+}
+
+TEST(LineFile, ACharacterDeviceThatTakesLessDropsTheRest) {
+  Copier copier;
+  copier.files.target_is_device = true;
+  copier.files.target_room = 7;
+  copier.files.source = "abc\r\ndef\r\n";
+  EXPECT_EQ(copier.Run(), 0);
+  EXPECT_EQ(copier.files.target, "abc\r\nde");
+}
+
+TEST(LineFile, AFullDiskStopsTheWriteWith101AndKeepsWhatItTook) {
+  Copier copier;
+  for (int i = 0; i < 10; ++i) copier.files.source += std::string(100, 'a') + "\r\n";
+  copier.files.target_room = 300;
+  EXPECT_EQ(copier.Run(), 14);
+  EXPECT_EQ(copier.last_io_error, 101);
+  // Two full blocks, then the 44 bytes of the third that the disk took.
+  ASSERT_EQ(copier.files.target.size(), 300u);
+  EXPECT_EQ(copier.files.write_sizes, (std::vector<int>{128, 128, 128}));
+}
+
+TEST(LineFile, AFailedReadIsTheEndOfTheDataForItsStep) {
+  for (bool persistent : {false, true}) {
+    Copier copier;
+    copier.files.source = std::string(200, 'a') + "\r\nb\r\n";
+    copier.files.fail_read_at = 2;
+    copier.files.fail_persistently = persistent;
+    copier.files.failure = 5;
+    // The first line's text runs into the failed second block: the read
+    // step ends there, without another call, and the run stops at test 13.
+    EXPECT_EQ(copier.Run(), 13);
+    EXPECT_EQ(copier.last_io_error, 5);
+    EXPECT_EQ(copier.files.reads, 2);
+    EXPECT_EQ(copier.files.target, "");
+  }
+}
+
+TEST(LineFile, AFailedReadAtTheEndTestStopsThere) {
+  Copier copier;
+  copier.files.source = "a\r\n";
+  copier.files.fail_read_at = 1;
+  copier.files.failure = 6;
+  EXPECT_EQ(copier.Run(), 12);
+  EXPECT_EQ(copier.last_io_error, 6);
+}
+
+TEST(LineFile, TheEndIsNeverRemembered) {
+  FakeFiles files;
+  uint16_t error = 0;
+  LineFile source(files, error);
+  source.Bind(Text("in"));
+  source.OpenForReading();
+  EXPECT_TRUE(source.AtEnd());
+  files.source = "late\r\n";  // a pipe that delivers after an empty read
+  EXPECT_FALSE(source.AtEnd());
+  LineText line;
+  source.ReadLine(line);
+  EXPECT_EQ(Str(line), "late");
+  EXPECT_EQ(error, 0);
+}
+
+TEST(LineFile, AFailedWriteKeepsItsNumber) {
+  Copier copier;
+  copier.files.source = std::string(300, 'a') + "\r\n";
+  copier.files.fail_write_at = 2;
+  copier.files.failure = 160;
+  EXPECT_EQ(copier.Run(), 14);
+  EXPECT_EQ(copier.last_io_error, 160);
+  EXPECT_EQ(copier.files.target, std::string(128, 'a'));
+  EXPECT_EQ(copier.files.writes, 2);  // the step makes no call after the failure
+}
+
+TEST(LineFile, CloseFailuresGive6EvenAfterAFailedFinalWrite) {
+  Copier copier;
+  copier.files.source = "abc\r\n";
+  copier.files.fail_write_at = 1;
+  copier.files.failure = 162;
+  copier.files.fail_close_at = 2;  // the target's close
+  EXPECT_EQ(copier.Run(), 17);
+  EXPECT_EQ(copier.last_io_error, 6);
+  EXPECT_EQ(copier.files.closes, 2);
+
+  Copier source_close;
+  source_close.files.source = "abc\r\n";
+  source_close.files.fail_close_at = 1;
+  EXPECT_EQ(source_close.Run(), 16);
+  EXPECT_EQ(source_close.last_io_error, 6);
+}
+
+TEST(LineFile, OpenAndCreateFailuresLeaveTheFileClosed) {
+  Copier opening;
+  opening.files.open_error = 2;
+  EXPECT_EQ(opening.Run(), 8);
+  EXPECT_EQ(opening.files.creates, 0);
+  EXPECT_FALSE(opening.source.IsOpen());
+
+  Copier creating;
+  creating.files.create_error = 5;
+  EXPECT_EQ(creating.Run(), 11);
+  EXPECT_FALSE(creating.target.IsOpen());
+  EXPECT_EQ(creating.files.reads, 0);
+}
+
+TEST(LineFile, EmptyNamesAreTheStandardHandlesAndStayOpen) {
+  Copier copier;
+  copier.files.source = "x\r\n";
+  copier.files.standard_output_identity = {true, false, 1, 300};
+  EXPECT_EQ(copier.Run("", ""), 0);
+  EXPECT_EQ(copier.files.opens, 0);
+  EXPECT_EQ(copier.files.creates, 0);
+  EXPECT_EQ(copier.files.closes, 0);
+}
+
+TEST(LineFile, TheSourceItselfIsNeverTheTarget) {
+  Copier named;
+  named.files.source = "x\r\n";
+  named.Run();
+  EXPECT_TRUE(named.files.kept.regular);
+  EXPECT_EQ(named.files.kept.inode, 100u);  // handed on, so the host refuses it
+
+  Copier standard;
+  standard.files.source = "x\r\n";
+  standard.files.standard_output_identity = standard.files.source_identity;  // <f >>f
+  EXPECT_EQ(standard.Run("in.b3d", ""), 11);
+  EXPECT_EQ(standard.last_io_error, 5);
+  EXPECT_EQ(standard.files.reads, 0);
+}
+
+TEST(LineFile, NamesKeepTheirFirst79Characters) {
+  FakeFiles files;
+  uint16_t error = 0;
+  LineFile file(files, error);
+  std::string name(100, 'n');
+  name[0] = ' ';  // no trimming, no case change
+  file.Bind(Text(name));
+  file.OpenForReading();
+  EXPECT_EQ(files.last_name, name.substr(0, 79));
+}
+
+TEST(LineFile, MisuseGuards) {
+  FakeFiles files;
+  LineText line;
+  struct Case {
+    const char* what;
+    void (*step)(LineFile&, LineText&);
+    uint16_t number;
+  };
+  const Case cases[] = {
+      {"open unbound", [](LineFile& f, LineText&) { f.OpenForReading(); }, 102},
+      {"create unbound", [](LineFile& f, LineText&) { f.Create(); }, 102},
+      {"close closed", [](LineFile& f, LineText&) { f.Close(); }, 103},
+      {"end test closed", [](LineFile& f, LineText&) { f.AtEnd(); }, 104},
+      {"read closed", [](LineFile& f, LineText& l) { f.ReadLine(l); }, 104},
+      {"write closed", [](LineFile& f, LineText& l) { f.WriteLine(l); }, 105},
+  };
+  for (const Case& c : cases) {
+    uint16_t error = 0;
+    LineFile file(files, error);
+    c.step(file, line);
+    EXPECT_EQ(error, c.number) << c.what;
+  }
+  uint16_t error = 0;
+  LineFile target(files, error);
+  target.Bind(Text("t"));
+  target.Create();
+  target.ReadLine(line);
+  EXPECT_EQ(error, 104);
+  LineFile source(files, error);
+  source.Bind(Text("s"));
+  source.OpenForReading();
+  source.WriteLine(line);
+  EXPECT_EQ(error, 105);
+}
+
+TEST(LineFile, ANumberOnceSetIsNeverSetBack) {
+  Copier copier;
+  copier.files.source = "a\r\n";
+  copier.last_io_error = 4;
+  copier.source.Bind(Text("in"));
+  copier.source.OpenForReading();
+  EXPECT_EQ(copier.last_io_error, 4);
+}
+
+}  // namespace
+}  // namespace b3d
