@@ -1,0 +1,192 @@
+// Real failures of the real program: full disks, no free handle, denied
+// access, the source as its own target, standard handles.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "run_helpers.h"
+
+namespace b3d::testing {
+namespace {
+
+using FilesTest = ProgramTest;
+
+std::string Lines(int count, const std::string& line) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += line + "\r\n";
+  return text;
+}
+
+// Runs a shell command as the unprivileged user the tests use; its exit code.
+int RunAsNobody(const std::string& command) {
+  std::string full = geteuid() == 0
+                         ? "setpriv --reuid=65534 --regid=65534 --clear-groups sh -c '" + command + "'"
+                         : "sh -c '" + command + "'";
+  int status = system(full.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(FilesTest, AFullDiskStopsWith101AndLeavesWhatFitted) {
+  WriteFile(InDir("in.b3d"), Lines(100, "vertex 1.000,2.000,3.000"));
+  SessionOptions options = Options();
+  options.file_size_limit = 1000;
+  Outcome outcome = RunWithNames("in.b3d", "out.b3d", options);
+  EXPECT_EQ(outcome.exit_code, 101);
+  EXPECT_EQ(outcome.output, Report(101, "0000:02DA"));
+  std::string expected = Lines(100, "vertex -1.000,2.000,3.000").substr(0, 1000);
+  EXPECT_EQ(ReadFile(InDir("out.b3d")), expected);
+}
+
+TEST_F(FilesTest, AFullDiskAtTheCloseStopsAfterFertig) {
+  WriteFile(InDir("in.b3d"), "face 1,2,3\r\n");
+  SessionOptions options = Options();
+  options.file_size_limit = 5;
+  Outcome outcome = RunWithNames("in.b3d", "out.b3d", options);
+  EXPECT_EQ(outcome.exit_code, 101);
+  EXPECT_EQ(outcome.output, Report(101, "0000:0317"));
+  EXPECT_NE(outcome.screen.find("Fertig."), std::string::npos);
+  EXPECT_EQ(ReadFile(InDir("out.b3d")), "face ");
+}
+
+TEST_F(FilesTest, NoFreeHandleGives4) {
+  WriteFile(InDir("in.b3d"), "vertex 1\r\n");
+  SessionOptions options = Options();
+  options.open_files_limit = 4;  // 0, 1, 2 and the terminal
+  Outcome outcome = RunWithNames("in.b3d", "out.b3d", options);
+  EXPECT_EQ(outcome.exit_code, 4);
+  EXPECT_EQ(outcome.output, Report(4, "0000:0214"));
+}
+
+TEST_F(FilesTest, ADirectoryIsNeitherSourceNorTarget) {
+  mkdir(InDir("sub").c_str(), 0777);
+  WriteFile(InDir("in.b3d"), "vertex 1\r\n");
+  Outcome as_source = RunWithNames("sub", "out.b3d");
+  EXPECT_EQ(as_source.exit_code, 5);
+  EXPECT_EQ(as_source.output, Report(5, "0000:0214"));
+  Outcome as_target = RunWithNames("in.b3d", "sub");
+  EXPECT_EQ(as_target.exit_code, 5);
+  EXPECT_EQ(as_target.output, Report(5, "0000:0278"));
+}
+
+TEST_F(FilesTest, ATargetInAMissingDirectoryGives3) {
+  WriteFile(InDir("in.b3d"), "vertex 1\r\n");
+  Outcome outcome = RunWithNames("in.b3d", "nodir/out.b3d");
+  EXPECT_EQ(outcome.exit_code, 3);
+  EXPECT_EQ(outcome.output, Report(3, "0000:0278"));
+}
+
+TEST_F(FilesTest, AReadOnlyTargetIsRefusedAndKeptEvenForRoot) {
+  WriteFile(InDir("in.b3d"), "vertex 1\r\n");
+  WriteFile(InDir("keep.b3d"), "precious\r\n");
+  chmod(InDir("keep.b3d").c_str(), 0444);
+  Outcome outcome = RunWithNames("in.b3d", "keep.b3d");
+  EXPECT_EQ(outcome.exit_code, 5);
+  EXPECT_EQ(outcome.output, Report(5, "0000:0278"));
+  EXPECT_EQ(ReadFile(InDir("keep.b3d")), "precious\r\n");
+}
+
+TEST_F(FilesTest, AnUnwritableDirectoryGives5) {
+  mkdir(InDir("locked").c_str(), 0555);
+  WriteFile(InDir("in.b3d"), "vertex 1\r\n");
+  if (RunAsNobody("2>/dev/null : > " + InDir("locked/probe")) == 0) {
+    GTEST_SKIP() << "permissions do not hold for the unprivileged user here";
+  }
+  SessionOptions options = Options();
+  options.unprivileged = geteuid() == 0;
+  Outcome outcome = RunWithNames("in.b3d", "locked/out.b3d", options);
+  EXPECT_EQ(outcome.exit_code, 5);
+  EXPECT_EQ(outcome.output, Report(5, "0000:0278"));
+}
+
+TEST_F(FilesTest, AnUnreadableSourceGives5) {
+  WriteFile(InDir("secret.b3d"), "vertex 1\r\n");
+  chmod(InDir("secret.b3d").c_str(), 0200);
+  if (RunAsNobody("cat " + InDir("secret.b3d") + " >/dev/null 2>&1") == 0) {
+    GTEST_SKIP() << "permissions do not hold for the unprivileged user here";
+  }
+  SessionOptions options = Options();
+  options.unprivileged = geteuid() == 0;
+  Outcome outcome = RunWithNames("secret.b3d", "out.b3d", options);
+  EXPECT_EQ(outcome.exit_code, 5);
+  EXPECT_EQ(outcome.output, Report(5, "0000:0214"));
+}
+
+TEST_F(FilesTest, TheSourceIsNeverItsOwnTarget) {
+  const std::string original = "vertex 1,2,3\r\nface 1,2,3\r\n";
+  WriteFile(InDir("obj.b3d"), original);
+  link(InDir("obj.b3d").c_str(), InDir("hard.b3d").c_str());
+  symlink("obj.b3d", InDir("soft.b3d").c_str());
+  for (const char* target : {"obj.b3d", "hard.b3d", "soft.b3d", "./obj.b3d"}) {
+    Outcome outcome = RunWithNames("obj.b3d", target);
+    EXPECT_EQ(outcome.exit_code, 5) << target;
+    EXPECT_EQ(outcome.output, Report(5, "0000:0278")) << target;
+    EXPECT_EQ(ReadFile(InDir("obj.b3d")), original) << target;
+  }
+}
+
+TEST_F(FilesTest, TheSourceOnStandardInputIsNeverItsOwnTarget) {
+  const std::string original = "vertex 1,2,3\r\n";
+  WriteFile(InDir("obj.b3d"), original);
+  SessionOptions named = Options();
+  named.input = Redirect::File(InDir("obj.b3d"), O_RDONLY);
+  Outcome outcome = RunWithNames("", "obj.b3d", named);
+  EXPECT_EQ(outcome.exit_code, 5);
+  EXPECT_EQ(ReadFile(InDir("obj.b3d")), original);
+
+  SessionOptions both = Options();  // <obj.b3d >>obj.b3d
+  both.input = Redirect::File(InDir("obj.b3d"), O_RDONLY);
+  both.output = Redirect::File(InDir("obj.b3d"), O_WRONLY | O_APPEND);
+  outcome = RunWithNames("", "", both);
+  EXPECT_EQ(outcome.exit_code, 5);
+  EXPECT_EQ(ReadFile(InDir("obj.b3d")), original + Report(5, "0000:0278"));
+}
+
+TEST_F(FilesTest, DevicesMayBeBothSourceAndTarget) {
+  Outcome outcome = RunWithNames("/dev/null", "/dev/null");
+  EXPECT_EQ(outcome.exit_code, 0);
+}
+
+TEST_F(FilesTest, EmptyNamesReadAPipeAndWriteTheRedirectedOutput) {
+  SessionOptions options = Options();
+  options.input = Redirect::Pipe();
+  options.input_bytes = "vertex 1,2,3\r\nface 1,2,3\n\x1a" "ignored";
+  options.output = Redirect::File(InDir("out.b3d"), O_WRONLY | O_CREAT | O_TRUNC);
+  Outcome outcome = RunWithNames("", "", options);
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(ReadFile(InDir("out.b3d")), "vertex -1,2,3\r\nface 3\n,2,1\r\n");
+}
+
+TEST_F(FilesTest, AClosedStandardHandleGives6) {
+  SessionOptions no_input = Options();
+  no_input.input = Redirect::Closed();
+  Outcome outcome = RunWithNames("", "/dev/null", no_input);
+  EXPECT_EQ(outcome.exit_code, 6);
+  EXPECT_NE(outcome.screen.find(kSecondPrompt), std::string::npos);
+
+  WriteFile(InDir("in.b3d"), "vertex 1\r\n");
+  SessionOptions no_output = Options();
+  no_output.output = Redirect::Closed();
+  outcome = RunWithNames("in.b3d", "", no_output);
+  EXPECT_EQ(outcome.exit_code, 6);
+  EXPECT_FALSE(FileExists(InDir("3")));
+}
+
+TEST_F(FilesTest, ALongNameIsCutTo79Characters) {
+  WriteFile(InDir("in.b3d"), "vertex 1\r\n");
+  std::string name(100, 'n');
+  Outcome outcome = RunWithNames("in.b3d", name);
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_TRUE(FileExists(InDir(name.substr(0, 79))));
+}
+
+TEST_F(FilesTest, AnExistingTargetIsCutAndWrittenAnew) {
+  WriteFile(InDir("in.b3d"), "face 1,2\r\n");
+  WriteFile(InDir("out.b3d"), std::string(5000, 'x'));
+  Outcome outcome = RunWithNames("in.b3d", "out.b3d");
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(ReadFile(InDir("out.b3d")), "face ,2,1\r\n");
+}
+
+}  // namespace
+}  // namespace b3d::testing
