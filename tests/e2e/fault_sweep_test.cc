@@ -1,0 +1,138 @@
+// Makes the Nth open, read, write or close of the source or the target fail,
+// N = 1, 2, ... until the fault no longer fires, once for a fault that
+// passes and once for one that stays. Each run must stop with the right
+// number at the right step, leave exactly the blocks written before the
+// fault, and never touch the source.
+#include <algorithm>
+#include <cstdlib>
+
+#include "run_helpers.h"
+
+namespace b3d::testing {
+namespace {
+
+constexpr int kLines = 30;
+const std::string kLine = "vertex 1.000,2.000,3.000";    // 26 bytes with CR LF
+const std::string kMirrored = "vertex -1.000,2.000,3.000";  // 27 bytes with CR LF
+constexpr int kBlock = 128;
+
+std::string Repeat(const std::string& line) {
+  std::string text;
+  for (int i = 0; i < kLines; ++i) text += line + "\r\n";
+  return text;
+}
+
+const std::string kSource = Repeat(kLine);
+const std::string kTarget = Repeat(kMirrored);
+
+struct Expected {
+  bool fires = true;
+  int number = 0;
+  const char* location = "";
+  int target_bytes = -1;  // -1: no target created
+};
+
+// What a failure of the Nth read of the source leaves: the lines read whole
+// before the failed block, of which only the full blocks were written.
+Expected AfterReadFault(int n) {
+  int size = static_cast<int>(kSource.size());
+  int blocks = (size + kBlock - 1) / kBlock;
+  if (n > blocks + 1) return {false};  // the read after the last block gives 0 bytes
+  int first_byte = std::min((n - 1) * kBlock, size);
+  int line_length = static_cast<int>(kLine.size()) + 2;
+  int lines_done = first_byte / line_length;
+  int produced = lines_done * (static_cast<int>(kMirrored.size()) + 2);
+  // A block that starts a line is fetched by the end test, any other by the read.
+  const char* where = first_byte % line_length == 0 ? "0000:0291" : "0000:02B0";
+  return {true, 162, where, produced / kBlock * kBlock};
+}
+
+Expected AfterWriteFault(int n) {
+  int full_blocks = static_cast<int>(kTarget.size()) / kBlock;
+  if (n <= full_blocks) return {true, 101, "0000:02DA", (n - 1) * kBlock};
+  if (n == full_blocks + 1) return {true, 101, "0000:0317", full_blocks * kBlock};
+  return {false};
+}
+
+Expected AfterSourceOpenFault(int n) {
+  if (n == 1) return {true, 5, "0000:0214", -1};
+  return {false};
+}
+
+Expected AfterTargetOpenFault(int n) {
+  if (n == 1) return {true, 5, "0000:0278", -1};
+  return {false};
+}
+
+Expected AfterSourceCloseFault(int n) {
+  int full_blocks = static_cast<int>(kTarget.size()) / kBlock;
+  if (n == 1) return {true, 6, "0000:0309", full_blocks * kBlock};
+  return {false};
+}
+
+Expected AfterTargetCloseFault(int n) {
+  if (n == 1) return {true, 6, "0000:0317", static_cast<int>(kTarget.size())};
+  return {false};
+}
+
+struct Fault {
+  const char* syscall;
+  const char* errno_name;
+  bool on_target;
+  Expected (*expected)(int n);
+};
+
+class FaultSweep : public ProgramTest, public ::testing::WithParamInterface<Fault> {};
+
+TEST_P(FaultSweep, EachFaultStopsTheRunWhereItHappened) {
+  if (std::system("strace -o /dev/null -qq true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "strace cannot trace here";
+  }
+  const Fault& fault = GetParam();
+  for (bool persistent : {false, true}) {
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(std::string(fault.syscall) + " fault " + std::to_string(n) +
+                   (persistent ? "+" : ""));
+      std::remove(InDir("out.b3d").c_str());
+      WriteFile(InDir("in.b3d"), kSource);
+      SessionOptions options = Options();
+      std::string inject = std::string("inject=") + fault.syscall + ":error=" + fault.errno_name +
+                           ":when=" + std::to_string(n) + (persistent ? "+" : "");
+      // The name as typed matches the open, the full path the calls on its descriptor.
+      const char* name = fault.on_target ? "out.b3d" : "in.b3d";
+      options.wrapper = {"strace", "-o", "/dev/null", "-qq", "-e", inject, "-P", name, "-P", InDir(name)};
+      Outcome outcome = RunWithNames("in.b3d", "out.b3d", options);
+      Expected expected = fault.expected(n);
+      EXPECT_EQ(ReadFile(InDir("in.b3d")), kSource);
+      if (!expected.fires) {
+        EXPECT_EQ(outcome.exit_code, 0);
+        EXPECT_EQ(ReadFile(InDir("out.b3d")), kTarget);
+        break;
+      }
+      EXPECT_EQ(outcome.exit_code, expected.number);
+      EXPECT_EQ(outcome.output, Report(expected.number, expected.location));
+      if (expected.target_bytes < 0) {
+        EXPECT_FALSE(FileExists(InDir("out.b3d")));
+      } else {
+        EXPECT_EQ(ReadFile(InDir("out.b3d")),
+                  kTarget.substr(0, static_cast<size_t>(expected.target_bytes)));
+      }
+      ASSERT_LT(n, 20) << "the fault never stopped firing";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FaultSweep,
+    ::testing::Values(Fault{"read", "EIO", false, AfterReadFault},
+                      Fault{"write", "ENOSPC", true, AfterWriteFault},
+                      Fault{"openat", "EACCES", false, AfterSourceOpenFault},
+                      Fault{"openat", "EACCES", true, AfterTargetOpenFault},
+                      Fault{"close", "EIO", false, AfterSourceCloseFault},
+                      Fault{"close", "EIO", true, AfterTargetCloseFault}),
+    [](const ::testing::TestParamInfo<Fault>& info) {
+      return std::string(info.param.on_target ? "Target" : "Source") + "_" + info.param.syscall;
+    });
+
+}  // namespace
+}  // namespace b3d::testing
