@@ -15,12 +15,22 @@ namespace b3d {
 namespace {
 
 /// All the run's state, for the whole run, in one place.
-class MirrorRun final : public host::CtrlCHandler {
+class MirrorRun {
  public:
   [[noreturn]] void Run();
-  [[noreturn]] void OnCtrlC() override { EndRun(255, nullptr); }
 
  private:
+  // The Ctrl-C the platform signals, and a Ctrl-Break the console carries
+  // out, end the run with 255 and no report.
+  class CtrlC final : public host::CtrlCHandler {
+   public:
+    explicit CtrlC(MirrorRun& run) : run_(run) {}
+    [[noreturn]] void OnCtrlC() override { run_.EndRun(255, nullptr); }
+
+   private:
+    MirrorRun& run_;
+  };
+
   void Explain();
   void AskForNames();
   void Convert();
@@ -31,9 +41,10 @@ class MirrorRun final : public host::CtrlCHandler {
   [[noreturn]] void EndWithoutTerminal();
   void NoteTerminalFiles();
 
-  host::Tty tty_{*this};
-  host::PosixFiles files_{*this};
-  Console console_{tty_, *this};
+  CtrlC ctrl_c_{*this};
+  host::Tty tty_{ctrl_c_};
+  host::PosixFiles files_{ctrl_c_};
+  Console console_{tty_, ctrl_c_};
   uint16_t last_io_error_ = 0;
   LineText line_;
   LineText source_name_;

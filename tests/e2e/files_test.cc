@@ -50,6 +50,9 @@ TEST_F(FilesTest, AFullDiskAtTheCloseStopsAfterFertig) {
 }
 
 TEST_F(FilesTest, NoFreeHandleGives4) {
+#ifdef B3D_SANITIZED
+  GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
+#endif
   WriteFile(InDir("in.b3d"), "vertex 1\r\n");
   SessionOptions options = Options();
   options.open_files_limit = 4;  // 0, 1, 2 and the terminal
