@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstring>
+#include <deque>
+#include <string>
+
+#include "host/terminal.h"
+
+namespace b3d::testing {
+
+/// A terminal in memory: what the console wrote, the keys it is to read.
+/// A pause, or an empty key queue, is a time-out; `break_after_keys` raises
+/// Ctrl-Break once that many bytes have been read.
+class FakeTerminal final : public host::Terminal {
+ public:
+  static constexpr int kPause = -1;
+  std::string written;
+  std::deque<int> keys;
+  void Type(const std::string& bytes) {
+    for (char c : bytes) keys.push_back(static_cast<uint8_t>(c));
+  }
+  void Pause() { keys.push_back(kPause); }
+  host::ScreenSize size{80, 25};
+  uint8_t erase = 127;
+  bool started = false, restored = false, start_fails = false;
+  bool break_pending = false;
+  int break_after_keys = -1;
+  int writes = 0, discards = 0, timeouts = 0;
+
+  bool Start() override {
+    started = true;
+    return !start_fails;
+  }
+  void Restore() override { restored = true; }
+  host::ScreenSize Size() override { return size; }
+  uint8_t EraseCharacter() override { return erase; }
+  void Write(const uint8_t* bytes, int count) override {
+    ++writes;
+    written.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
+  }
+  // One byte a call, so that every key is a read of its own.
+  int ReadKeys(uint8_t* buffer, int, int) override {
+    if (break_after_keys == 0) {
+      break_after_keys = -1;
+      break_pending = true;
+    }
+    if (break_pending) return kBreak;
+    if (keys.empty() || keys.front() == kPause) {
+      if (!keys.empty()) keys.pop_front();
+      ++timeouts;
+      return kTimedOut;
+    }
+    buffer[0] = static_cast<uint8_t>(keys.front());
+    keys.pop_front();
+    if (break_after_keys > 0) --break_after_keys;
+    return 1;
+  }
+  void DiscardTypedAhead() override {
+    ++discards;
+    keys.clear();
+  }
+  bool BreakPending() override { return break_pending; }
+  void ClearBreak() override { break_pending = false; }
+  bool IsThisTerminal(int) override { return false; }
+};
+
+}  // namespace b3d::testing

@@ -1,0 +1,78 @@
+#include "console/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace b3d {
+namespace {
+
+// Feeds all bytes, then a time-out; the keys that came out.
+std::vector<int> Decode(const std::string& bytes, uint8_t erase = 127) {
+  KeyDecoder decoder(erase);
+  std::vector<int> keys;
+  for (size_t i = 0; i < bytes.size();) {
+    bool again = false;
+    int key = decoder.Feed(static_cast<uint8_t>(bytes[i]), again);
+    if (!again) ++i;
+    if (key != kNoKey) keys.push_back(key);
+  }
+  int last = decoder.Timeout();
+  if (last != kNoKey) keys.push_back(last);
+  return keys;
+}
+
+struct KeyCase {
+  const char* what;
+  std::string bytes;
+  std::vector<int> keys;
+};
+
+TEST(KeyDecoder, BytesBecomeKeys) {
+  const int none = kKeyWithoutCode;
+  const KeyCase cases[] = {
+      {"letters", "ab", {'a', 'b'}},
+      {"erase key is Backspace", "\x7f", {8}},
+      {"Ctrl-H is Backspace too", "\x08", {8}},
+      {"Enter", "\r", {13}},
+      {"control codes pass", "\x01\x04\x06\x13\x1a\x11\t", {1, 4, 6, 19, 26, 17, 9}},
+      {"8-bit bytes are characters", "\xe4\xff\x80", {0xe4, 0xff, 0x80}},
+      {"lone Esc", "\x1b", {27}},
+      {"cursor up", "\x1b[A", {none}},
+      {"cursor right with modifiers", "\x1b[1;5C", {none}},
+      {"Delete", "\x1b[3~", {none}},
+      {"F5", "\x1b[15~", {none}},
+      {"SS3 F1", "\x1bOP", {none}},
+      {"Linux console F1", "\x1b[[A", {none}},
+      {"Alt-x", "\x1bx", {none}},
+      {"Alt-Backspace", "\x1b\x7f", {none}},
+      {"keys after a sequence", "\x1b[Dab", {none, 'a', 'b'}},
+      {"Esc then Esc", "\x1b\x1b", {27, 27}},
+      {"Esc then Enter", "\x1b\r", {27, 13}},
+      {"a control byte cuts a sequence", "\x1b[1\rz", {none, 13, 'z'}},
+      {"cut sequence at the time-out", "\x1b[12", {none}},
+      {"cursor report without a request is a key", "\x1b[5;10R", {none}},
+  };
+  for (const KeyCase& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << c.what;
+}
+
+TEST(KeyDecoder, Code127IsACharacterWhenTheEraseKeyIsCtrlH) {
+  EXPECT_EQ(Decode("\x7f\x08", 8), (std::vector<int>{127, 8}));
+}
+
+TEST(KeyDecoder, ACursorReportIsTakenOnlyWhileExpected) {
+  KeyDecoder decoder;
+  decoder.ExpectCursorReport(true);
+  int key = kNoKey;
+  bool again = false;
+  for (char c : std::string("\x1b[12;34R")) key = decoder.Feed(static_cast<uint8_t>(c), again);
+  EXPECT_EQ(key, kCursorReport);
+  EXPECT_EQ(decoder.ReportedRow(), 12);
+  EXPECT_EQ(decoder.ReportedColumn(), 34);
+  for (char c : std::string("\x1b[?12;34R")) key = decoder.Feed(static_cast<uint8_t>(c), again);
+  EXPECT_EQ(key, kKeyWithoutCode);
+}
+
+}  // namespace
+}  // namespace b3d
