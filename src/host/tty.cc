@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -121,11 +120,13 @@ void Tty::DiscardTypedAhead() { ::tcflush(fd_, TCIFLUSH); }
 bool Tty::BreakPending() { return BreakFlag(); }
 void Tty::ClearBreak() { ClearBreakFlag(); }
 
+// /dev/tty has a device number of its own, so the device numbers cannot be
+// compared: a handle is this terminal when it is the controlling terminal
+// of this process's session, as /dev/tty always is.
 bool Tty::IsThisTerminal(int handle) {
-  struct stat mine;
-  struct stat theirs;
-  if (fd_ < 0 || ::fstat(fd_, &mine) != 0 || ::fstat(handle, &theirs) != 0) return false;
-  return S_ISCHR(theirs.st_mode) && theirs.st_rdev == mine.st_rdev;
+  if (fd_ < 0 || handle < 0 || !::isatty(handle)) return false;
+  pid_t session = ::tcgetsid(handle);
+  return session >= 0 && session == ::getsid(0);
 }
 
 int Tty::ReadAsFile(uint8_t* buffer, int capacity) {

@@ -1,0 +1,343 @@
+// The console as a user meets it: keys typed on a real pseudo-terminal, the
+// screen read cell by cell, and the terminal's settings afterwards.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+
+#include "run_helpers.h"
+
+namespace b3d::testing {
+namespace {
+
+class ConsoleTest : public ProgramTest {
+ protected:
+  ConsoleTest() { WriteFile(InDir("src.b3d"), kSource); }
+
+  std::set<std::string> Files() const {
+    std::set<std::string> names;
+    DIR* d = opendir(dir_.c_str());
+    while (dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name != "." && name != ".." && name != "src.b3d") names.insert(name);
+    }
+    closedir(d);
+    return names;
+  }
+
+  // Answers the first prompt, then types `keys` at the second, a '|' in
+  // them standing for a pause that lets a lone Esc be one.
+  void TypeAtSecondPrompt(PtySession& session, const std::string& keys) {
+    ASSERT_TRUE(session.WaitForText(kFirstPrompt));
+    session.Type("src.b3d\r");
+    ASSERT_TRUE(session.WaitForText(kSecondPrompt));
+    std::string part;
+    for (char c : keys) {
+      if (c != '|') {
+        part += c;
+        continue;
+      }
+      session.Type(part);
+      part.clear();
+      session.Settle(0.15);
+    }
+    session.Type(part);
+  }
+
+  const std::string kSource = "vertex 1,2,3\r\nface 1,2,3\r\n";
+};
+
+struct KeyCase {
+  const char* what;
+  std::string keys;
+  std::string name;  // the target the program creates
+  std::string row;   // what stands on the row the name was typed on
+};
+
+TEST_F(ConsoleTest, KeysGiveTheNameAndTheScreen) {
+  const std::string n126(126, 'n');
+  const KeyCase cases[] = {
+      {"erase key", "abc\x7f" "d", "abd", "abd"},
+      {"Ctrl-H", "abc\x08" "d", "abd", "abd"},
+      {"Ctrl-S", "abcd\x13", "abc", "abc"},
+      {"Tab, Ctrl-Z, Ctrl-Q, LF are ignored", "a\tb\x1a" "c\x11" "d\n", "abcd", "abcd"},
+      {"cursor and function keys", "a\x1b[Ab\x1bOPc\x1b[[Ad\x1b[1;5Ce\x1b[15~", "abcde", "abcde"},
+      {"Alt with a letter", "a\x1bxb", "ab", "ab"},
+      {"Esc empties the line", "abc\x1b|xy", "xy", "xy"},
+      {"Esc on an empty line", "\x1b|z", "z", "z"},
+      {"Backspace on an empty line", "\x7f\x7fq", "q", "q"},
+      {"codes 128 to 255", "\xe4\xf6\x81", "\xe4\xf6\x81", "\u03a3\u00f7\u00fc"},
+      {"the 127th character is ignored", n126 + "xy", n126.substr(0, 79), n126.substr(0, 80)},
+      {"Ctrl-F after one character", "x\x06", "xrc.b3d", "xrc.b3d"},
+      {"Ctrl-D twice after one character", "o\x04\x04", "orc", "orc"},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directory(dir_);
+    WriteFile(InDir("src.b3d"), kSource);
+    PtySession session(kProgram, Options());
+    TypeAtSecondPrompt(session, c.keys);
+    session.Settle(0.1);
+    EXPECT_EQ(session.Row(9), c.row);
+    session.Type("\r");
+    EXPECT_EQ(session.Finish(), 0);
+    EXPECT_EQ(Files(), std::set<std::string>{c.name});
+    EXPECT_TRUE(SameSettings(session.SettingsBefore(), session.SettingsNow()));
+  }
+}
+
+TEST_F(ConsoleTest, EscAfterALineBlanksItAndLeavesTheCursorAtItsStart) {
+  PtySession session(kProgram, Options());
+  TypeAtSecondPrompt(session, "abcdef|\x1b");
+  session.Settle(0.15);
+  EXPECT_EQ(session.Row(9), "");
+  EXPECT_EQ(session.CursorRow(), 9);
+  EXPECT_EQ(session.CursorColumn(), 1);
+}
+
+TEST_F(ConsoleTest, CtrlFAloneTypesTheSourceNameWhichIsRefused) {
+  PtySession session(kProgram, Options());
+  TypeAtSecondPrompt(session, "\x06");
+  session.Settle(0.1);
+  EXPECT_EQ(session.Row(9), "src.b3d");
+  session.Type("\r");
+  EXPECT_EQ(session.Finish(), 5);
+  EXPECT_EQ(ReadFile(InDir("src.b3d")), kSource);
+}
+
+TEST_F(ConsoleTest, CtrlDAndCtrlFAtTheFirstPromptDoNothing) {
+  PtySession session(kProgram, Options());
+  ASSERT_TRUE(session.WaitForText(kFirstPrompt));
+  session.Type("\x04\x06src.b3d\r");
+  ASSERT_TRUE(session.WaitForText(kSecondPrompt));
+  EXPECT_EQ(session.Row(7), "src.b3d");
+}
+
+TEST_F(ConsoleTest, KeysTypedAheadAreReadAtThePrompt) {
+  PtySession session(kProgram, Options());
+  ASSERT_TRUE(session.WaitForText("Dieses Programm"));
+  session.Type("src.b3d\rout.b3d\r");
+  EXPECT_EQ(session.Finish(), 0);
+  EXPECT_EQ(Files(), std::set<std::string>{"out.b3d"});
+}
+
+// The screen a small terminal shows after a whole run: every line wrapped
+// at the screen's width, a line of exactly that width leaving an empty row.
+std::vector<std::string> ExpectedRows(const std::vector<std::string>& lines, int columns,
+                                      int rows) {
+  std::vector<std::string> all;
+  for (const std::string& line : lines) {
+    size_t at = 0;
+    do {
+      all.push_back(line.substr(at, static_cast<size_t>(columns)));
+      at += static_cast<size_t>(columns);
+    } while (at < line.size());
+    if (!line.empty() && line.size() % static_cast<size_t>(columns) == 0) all.push_back("");
+  }
+  all.push_back("");  // the cursor's row
+  if (all.size() > static_cast<size_t>(rows)) all.erase(all.begin(), all.end() - rows);
+  while (all.size() < static_cast<size_t>(rows)) all.push_back("");
+  return all;
+}
+
+TEST_F(ConsoleTest, SmallTerminalsWrapAndScrollTheDialogue) {
+  struct Size {
+    int columns, rows;
+    std::string target;
+  };
+  for (const Size& size : {Size{20, 8, "out.b3d"}, Size{40, 12, std::string(40, 'w')},
+                           Size{20, 8, std::string(45, 'v')}}) {
+    SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directory(dir_);
+    WriteFile(InDir("src.b3d"), kSource);
+    SessionOptions options = Options();
+    options.columns = size.columns;
+    options.rows = size.rows;
+    PtySession session(kProgram, options);
+    ASSERT_TRUE(session.WaitUntil([&] { return session.ScreenText().find("eingeben") != std::string::npos ||
+                                               session.ScreenText().find("ein:") != std::string::npos; }));
+    session.Type("src.b3d\r");
+    session.Settle(0.2);
+    session.Type(size.target + "\r");
+    EXPECT_EQ(session.Finish(), 0);
+    std::vector<std::string> expected = ExpectedRows(
+        {"Dieses Programm spiegelt b3d-Dateien an der z-Achse.",
+         "Achtung: Der Dateiname darf maximal 8 Zeichen lang sein.",
+         "Wenn die Datei falsch eingegeben oder nicht gefunden wird,", "kommt es zum Absturz...", "",
+         kFirstPrompt, "src.b3d", kSecondPrompt, size.target, "Fertig."},
+        size.columns, size.rows);
+    for (int row = 1; row <= size.rows; ++row) {
+      EXPECT_EQ(session.Row(row), expected[static_cast<size_t>(row - 1)]) << "row " << row;
+    }
+    EXPECT_EQ(session.CursorRow(), size.rows);
+    EXPECT_EQ(session.CursorColumn(), 1);
+  }
+}
+
+TEST_F(ConsoleTest, BackspaceDoesNotMoveUpARow) {
+  SessionOptions options = Options();
+  options.columns = 20;
+  options.rows = 25;
+  PtySession session(kProgram, options);
+  ASSERT_TRUE(session.WaitForText("ein:"));
+  session.Type("abcdefghijklmnopqrstuv\x7f\x7f\x7f\x7f");
+  session.Settle(0.1);
+  // The name began on the row below the prompt, which took three rows.
+  int first = session.CursorRow() - 1;
+  EXPECT_EQ(session.Row(first), "abcdefghijklmnopqrst");
+  EXPECT_EQ(session.Row(first + 1), "");
+  EXPECT_EQ(session.CursorColumn(), 1);
+}
+
+TEST_F(ConsoleTest, CtrlBreakAtTheFirstPromptEndsWith255AndOpensNothing) {
+  PtySession session(kProgram, Options());
+  ASSERT_TRUE(session.WaitForText(kFirstPrompt));
+  session.Type("ab");
+  session.Settle(0.1);
+  session.Type("\x03");  // the terminal's interrupt key
+  EXPECT_EQ(session.Finish(), 255);
+  EXPECT_EQ(session.Row(7), "ab^C");
+  EXPECT_EQ(session.CursorRow(), 8);
+  EXPECT_EQ(session.CursorColumn(), 1);
+  EXPECT_EQ(session.Output(), "");
+  EXPECT_TRUE(Files().empty());
+  EXPECT_TRUE(SameSettings(session.SettingsBefore(), session.SettingsNow()));
+}
+
+TEST_F(ConsoleTest, CtrlBreakAtTheSecondPromptCreatesNoTarget) {
+  PtySession session(kProgram, Options());
+  TypeAtSecondPrompt(session, "out.b3d");
+  session.Settle(0.1);
+  session.Signal(SIGINT);
+  EXPECT_EQ(session.Finish(), 255);
+  EXPECT_EQ(session.Row(9), "out.b3d^C");
+  EXPECT_TRUE(Files().empty());
+  EXPECT_TRUE(SameSettings(session.SettingsBefore(), session.SettingsNow()));
+}
+
+TEST_F(ConsoleTest, CtrlBreakDuringTheConversionTakesEffectAfterFertig) {
+  ASSERT_EQ(mkfifo(InDir("pipe.b3d").c_str(), 0666), 0);
+  PtySession session(kProgram, Options());
+  ASSERT_TRUE(session.WaitForText(kFirstPrompt));
+  session.Type("pipe.b3d\r");
+  int writer = -1;
+  ASSERT_TRUE(session.WaitUntil([&] {
+    writer = open(InDir("pipe.b3d").c_str(), O_WRONLY | O_NONBLOCK);
+    return writer >= 0;
+  }));
+  ASSERT_TRUE(session.WaitForText(kSecondPrompt));
+  session.Type("out.b3d\r");
+  session.Settle(0.2);  // the program now waits for the pipe
+  session.Type("\x03");
+  session.Settle(0.2);
+  EXPECT_FALSE(session.Exited());
+  ASSERT_EQ(write(writer, kSource.data(), kSource.size()), static_cast<ssize_t>(kSource.size()));
+  close(writer);
+  EXPECT_EQ(session.Finish(), 255);
+  EXPECT_EQ(session.Row(10), "Fertig.");
+  EXPECT_EQ(session.Row(11), "^C");
+  EXPECT_EQ(session.Output(), "");
+  EXPECT_EQ(ReadFile(InDir("out.b3d")), "");  // the tool closed nothing: the lines waited
+  EXPECT_TRUE(SameSettings(session.SettingsBefore(), session.SettingsNow()));
+}
+
+TEST_F(ConsoleTest, SigtermAndSighupEndTheRunAtOnceWithoutCtrlC) {
+  for (int signo : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signo);
+    PtySession session(kProgram, Options());
+    ASSERT_TRUE(session.WaitForText(kFirstPrompt));
+    session.Type("abc");
+    session.Settle(0.1);
+    session.Signal(signo);
+    EXPECT_EQ(session.Finish(), 255);
+    EXPECT_EQ(session.Row(7), "abc");
+    EXPECT_EQ(session.Output(), "");
+    EXPECT_TRUE(SameSettings(session.SettingsBefore(), session.SettingsNow()));
+  }
+}
+
+TEST_F(ConsoleTest, SigtermEndsARunThatWaitsForItsSource) {
+  ASSERT_EQ(mkfifo(InDir("pipe.b3d").c_str(), 0666), 0);
+  PtySession session(kProgram, Options());
+  ASSERT_TRUE(session.WaitForText(kFirstPrompt));
+  session.Type("pipe.b3d\r");
+  int writer = -1;
+  ASSERT_TRUE(session.WaitUntil([&] {
+    writer = open(InDir("pipe.b3d").c_str(), O_WRONLY | O_NONBLOCK);
+    return writer >= 0;
+  }));
+  ASSERT_TRUE(session.WaitForText(kSecondPrompt));
+  session.Type("out.b3d\r");
+  session.Settle(0.2);
+  session.Signal(SIGTERM);
+  EXPECT_EQ(session.Finish(), 255);
+  EXPECT_EQ(session.Output(), "");
+  EXPECT_EQ(session.ScreenText().find("Fertig."), std::string::npos);
+  EXPECT_TRUE(FileExists(InDir("out.b3d")));
+  EXPECT_TRUE(SameSettings(session.SettingsBefore(), session.SettingsNow()));
+  close(writer);
+}
+
+TEST_F(ConsoleTest, OutputToTheTerminalItselfStandsAboveFertig) {
+  for (bool by_name : {true, false}) {
+    SCOPED_TRACE(by_name ? "/dev/tty" : "empty name, standard output on the terminal");
+    SessionOptions options = Options();
+    if (!by_name) options.output = Redirect::Terminal();
+    PtySession session(kProgram, options);
+    TypeAtSecondPrompt(session, by_name ? "/dev/tty\r" : "\r");
+    EXPECT_EQ(session.Finish(), 0);
+    EXPECT_EQ(session.Row(10), "vertex -1,2,3");
+    EXPECT_EQ(session.Row(11), "face 3,2,1");
+    EXPECT_EQ(session.Row(12), "Fertig.");
+    EXPECT_EQ(session.CursorRow(), 13);
+  }
+}
+
+TEST_F(ConsoleTest, TheTerminalAsSourceIsReadLineByLineWithEcho) {
+  SessionOptions options = Options();
+  options.input = Redirect::Terminal();
+  PtySession session(kProgram, options);
+  ASSERT_TRUE(session.WaitForText(kFirstPrompt));
+  session.Type("\r");
+  ASSERT_TRUE(session.WaitForText(kSecondPrompt));
+  session.Type("out.b3d\r");
+  session.Settle(0.2);
+  session.Type("vertex 5\r");
+  session.Settle(0.1);
+  session.Type("face 1,2,x\x7f" "3\r");
+  session.Settle(0.1);
+  session.Type("\x1a");
+  EXPECT_EQ(session.Finish(), 0);
+  EXPECT_EQ(ReadFile(InDir("out.b3d")), "vertex -5\r\nface 3,2,1\r\n");
+  EXPECT_EQ(session.Row(10), "vertex 5");
+  EXPECT_EQ(session.Row(11), "face 1,2,3");
+  EXPECT_EQ(session.Row(12), "Fertig.");
+  EXPECT_TRUE(SameSettings(session.SettingsBefore(), session.SettingsNow()));
+}
+
+TEST_F(ConsoleTest, TheInterruptKeyWhileTheTerminalIsTheSourceEndsTheRun) {
+  SessionOptions options = Options();
+  options.input = Redirect::Terminal();
+  PtySession session(kProgram, options);
+  ASSERT_TRUE(session.WaitForText(kFirstPrompt));
+  session.Type("\r");
+  ASSERT_TRUE(session.WaitForText(kSecondPrompt));
+  session.Type("out.b3d\r");
+  session.Settle(0.2);
+  session.Type("vert");
+  session.Settle(0.1);
+  session.Type("\x03");
+  EXPECT_EQ(session.Finish(), 255);
+  EXPECT_EQ(session.Row(10), "vert^C");
+  EXPECT_EQ(session.ScreenText().find("Fertig."), std::string::npos);
+  EXPECT_EQ(session.Output(), "");
+  EXPECT_TRUE(SameSettings(session.SettingsBefore(), session.SettingsNow()));
+}
+
+}  // namespace
+}  // namespace b3d::testing
