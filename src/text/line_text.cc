@@ -47,13 +47,16 @@ LineText Slice(const LineText& text, int16_t index, int16_t count) {
 }
 
 int Locate(const LineText& text, const LineText& needle) {
-  int n = needle.Length();
-  int last_start = text.Length() - n;
-  if (n == 0) return 0;
-  for (int start = 0; start <= last_start; ++start) {
-    if (std::memcmp(text.Bytes() + start, needle.Bytes(),
-                    static_cast<size_t>(n)) == 0) {
-      return start + 1;
+  const int n = needle.Length();
+  if (n == 0 || n > text.Length()) return 0;
+  const uint8_t* begin = text.Bytes();
+  const uint8_t* last_start = begin + (text.Length() - n);
+  for (const uint8_t* at = begin; at <= last_start; ++at) {
+    at = static_cast<const uint8_t*>(
+        std::memchr(at, needle.At(1), static_cast<size_t>(last_start - at + 1)));
+    if (at == nullptr) return 0;
+    if (std::memcmp(at + 1, needle.Bytes() + 1, static_cast<size_t>(n - 1)) == 0) {
+      return static_cast<int>(at - begin) + 1;
     }
   }
   return 0;

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -133,6 +134,7 @@ PtySession::PtySession(const std::string& program, const SessionOptions& o) {
       struct rlimit limit = {o.open_files_limit, o.open_files_limit};
       setrlimit(RLIMIT_NOFILE, &limit);
     }
+    for (const std::string& setting : o.environment) putenv(strdup(setting.c_str()));
     execvp(argv[0], argv.data());
     ChildFail("exec");
   }
@@ -236,12 +238,30 @@ bool PtySession::WaitForText(const std::string& text, double seconds) {
   return WaitUntil([&] { return ScreenText().find(text) != std::string::npos; }, seconds);
 }
 
+void PtySession::Reaped(int status, const struct rusage& usage) {
+  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  peak_kib_ = usage.ru_maxrss;
+}
+
 bool PtySession::Exited() {
   if (status_ >= 0) return true;
   int status = 0;
-  if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
-  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  struct rusage usage {};
+  if (wait4(pid_, &status, WNOHANG, &usage) != pid_) return false;
+  Reaped(status, usage);
   return true;
+}
+
+int PtySession::WaitBlocking() {
+  if (status_ >= 0) return status_;
+  int status = 0;
+  struct rusage usage {};
+  while (wait4(pid_, &status, 0, &usage) != pid_) {
+    if (errno != EINTR) return -1;
+  }
+  Reaped(status, usage);
+  Settle(0.05);
+  return status_;
 }
 
 int PtySession::Finish(double seconds) {

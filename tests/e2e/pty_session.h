@@ -36,6 +36,7 @@ struct SessionOptions {
   bool unprivileged = false;             // run as nobody (tests run as root)
   bool no_terminal = false;              // start without a controlling terminal
   std::vector<std::string> wrapper;      // e.g. strace and its options
+  std::vector<std::string> environment;  // NAME=value, added to the test's own
 };
 
 /// The real program on a pseudo-terminal, its screen kept by libvterm,
@@ -54,6 +55,11 @@ class PtySession {
   /// Waits for the program's end; its exit code, or 128 + the signal.
   int Finish(double seconds = 20);
   bool Exited();
+  /// Waits for the end without looking at the screen (for timing); the
+  /// screen is read afterwards.
+  int WaitBlocking();
+  /// The program's peak resident memory in KiB, once it has ended.
+  long PeakMemoryKib() const { return peak_kib_; }
   void Signal(int signo);
   /// Lets the screen settle: runs until nothing arrives for `quiet` seconds.
   void Settle(double quiet = 0.3);
@@ -75,6 +81,7 @@ class PtySession {
 
  private:
   void Pump(int timeout_ms);
+  void Reaped(int status, const struct rusage& usage);
   static int OnOutput(const char* bytes, size_t length, void* self);
 
   int master_ = -1;
@@ -85,6 +92,7 @@ class PtySession {
   pid_t pid_ = -1;
   int status_ = -1;
   int bells_ = 0;
+  long peak_kib_ = 0;
   VTerm* vterm_ = nullptr;
   VTermScreen* screen_ = nullptr;
   std::string output_;

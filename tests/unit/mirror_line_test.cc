@@ -101,6 +101,48 @@ TEST(MirrorLine, FaceLinesOf255CharactersLoseTheirEnd) {
   EXPECT_EQ(Mirrored(ones), "face ,," + std::string(248, '1'));
 }
 
+// The face rule step by step as it is written down, every change to the
+// rest made with the text operations: the reference the rule must match.
+std::string FaceRuleByTheLetter(const std::string& input) {
+  LineText line = Text(input);
+  if (!Equals(Slice(line, 1, 4), "face") && !Equals(Slice(line, 1, 4), "Face")) return input;
+  LineText rest = RemoveAt(line, 1, 5);
+  LineText slot[4];
+  auto step = [&](LineText& s) {
+    if (Locate(rest, " ") == 1) rest = RemoveAt(rest, 1, 1);
+    s = Extend(s, Slice(rest, 1, 1));
+    rest = RemoveAt(rest, 1, 1);
+  };
+  for (int i = 0; i < 3; ++i) {
+    do step(slot[i]);
+    while (Locate(rest, ",") != 1 && rest.Length() != 0);
+    rest = RemoveAt(rest, 1, 1);
+  }
+  do step(slot[3]);
+  while (rest.Length() != 0);
+  LineText out = "face ";
+  if (slot[3].Length() != 0) out = Extend(Extend(out, slot[3]), ",");
+  out = Extend(Extend(Extend(Extend(Extend(out, slot[2]), ","), slot[1]), ","), slot[0]);
+  return Str(out);
+}
+
+TEST(MirrorLine, TheFaceRuleMatchesItsStepByStepForm) {
+  const char alphabet[] = " ,  ,,1234x-\t";
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7fff;
+  };
+  const char* heads[] = {"face", "Face", "face ", "facet", "face  ", "Face,"};
+  for (int i = 0; i < 20000; ++i) {
+    std::string line = heads[next() % 6];
+    size_t length = next() % (i % 10 == 0 ? 300 : 30);
+    for (size_t k = 0; k < length; ++k) line += alphabet[next() % (sizeof alphabet - 1)];
+    line = line.substr(0, 255);
+    ASSERT_EQ(Mirrored(line), FaceRuleByTheLetter(line)) << "line read: «" << line << "»";
+  }
+}
+
 TEST(MirrorLine, MirroringTwiceGivesTheVertexLineBack) {
   for (const char* line : {"vertex 1,2,3", "vertex -4.5,6,7", "Vertex 0,0,-1"}) {
     EXPECT_EQ(Mirrored(Mirrored(line)), line);
