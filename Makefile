@@ -34,7 +34,7 @@ test-sanitize: deps $(SANITIZE_BUILD)/CMakeCache.txt
 test: test-plain test-sanitize
 
 bench: build
-	sh tools/bench.sh $(BUILD)/b3d-mirror $(BUILD)/tests/pty_run
+	bash tools/bench.sh $(BUILD)/b3d-mirror $(BUILD)/tests/pty_run
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

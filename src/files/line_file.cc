@@ -1,5 +1,7 @@
 #include "files/line_file.h"
 
+#include <cstring>
+
 namespace b3d {
 namespace {
 
@@ -95,6 +97,9 @@ int LineFile::PeekByte() {
     return kEndOfData;
   }
   count_ = got.value;
+  // Found once a block, so that reading a line looks for CR alone.
+  const void* ctrl_z = std::memchr(buffer_, kCtrlZ, static_cast<size_t>(count_));
+  ctrl_z_at_ = ctrl_z == nullptr ? count_ : static_cast<int>(static_cast<const uint8_t*>(ctrl_z) - buffer_);
   return buffer_[0];
 }
 
@@ -108,13 +113,21 @@ bool LineFile::AtEnd() {
   return next == kEndOfData || next == kCtrlZ;
 }
 
+// Takes the text in runs: every byte of the buffer up to the next CR or
+// Ctrl-Z, as far as the line has room.
 void LineFile::ReadText(LineText& line) {
   line.Clear();
   while (line.Length() < LineText::kCapacity) {
-    int next = PeekByte();
-    if (next == kEndOfData || next == kCr || next == kCtrlZ) return;
-    line.Append(static_cast<uint8_t>(next));
-    ConsumeByte();
+    if (next_ == count_ && PeekByte() == kEndOfData) return;
+    int room = LineText::kCapacity - line.Length();
+    int before_ctrl_z = ctrl_z_at_ - next_;  // the bytes up to the block's first Ctrl-Z
+    int available = before_ctrl_z < room ? before_ctrl_z : room;
+    const uint8_t* run = buffer_ + next_;
+    const void* cr = std::memchr(run, kCr, static_cast<size_t>(available));
+    int length = cr == nullptr ? available : static_cast<int>(static_cast<const uint8_t*>(cr) - run);
+    line.AppendBytes(run, length);
+    next_ += length;
+    if (length < available || (next_ == ctrl_z_at_ && next_ < count_)) return;
   }
 }
 
@@ -151,18 +164,29 @@ void LineFile::WriteBuffer() {
   if (wrote.value < handed && !character_device_) Fail(kDiskFull);
 }
 
-void LineFile::PutByte(uint8_t byte) {
-  if (step_over_) return;
-  buffer_[count_++] = byte;
-  if (count_ == kBufferSize) WriteBuffer();
+void LineFile::PutBytes(const uint8_t* bytes, int length) {
+  while (length > 0 && !step_over_) {
+    int room = kBufferSize - count_;
+    int part = length < room ? length : room;
+    std::memcpy(buffer_ + count_, bytes, static_cast<size_t>(part));
+    count_ += part;
+    bytes += part;
+    length -= part;
+    if (count_ == kBufferSize) WriteBuffer();
+  }
 }
 
 void LineFile::WriteLine(const LineText& line) {
   BeginStep();
   if (mode_ != Mode::kWriting) return Fail(kNotWriting);
-  for (int i = 1; i <= line.Length(); ++i) PutByte(line.At(i));
-  PutByte(kCr);
-  PutByte(kLf);
+  static const uint8_t kLineEnd[] = {kCr, kLf};
+  PutBytes(line.Bytes(), line.Length());
+  if (count_ + 2 < kBufferSize) {  // the usual case, without a call
+    buffer_[count_++] = kCr;
+    buffer_[count_++] = kLf;
+  } else {
+    PutBytes(kLineEnd, 2);
+  }
   if (character_device_ && count_ > 0 && !step_over_) WriteBuffer();
 }
 

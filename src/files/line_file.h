@@ -46,7 +46,7 @@ class LineFile {
   void ConsumeByte() { ++next_; }
   void ReadText(LineText& line);
   void FinishLine();
-  void PutByte(uint8_t byte);
+  void PutBytes(const uint8_t* bytes, int length);
   void WriteBuffer();
   bool OpenStandard(int handle);
 
@@ -63,6 +63,7 @@ class LineFile {
   bool step_over_ = false;
   int count_ = 0;  // valid bytes (reading) or waiting bytes (writing)
   int next_ = 0;   // reading: the next byte not yet consumed
+  int ctrl_z_at_ = 0;  // reading: the first Ctrl-Z of the block, or count_
   uint8_t buffer_[kBufferSize];
 };
 

@@ -11,18 +11,15 @@ const LineText kCapitalFace = "Face";
 const LineText kComma = ",";
 const LineText kFaceAndSpace = "face ";
 
-bool StartsWithEither(const LineText& line, int16_t count, const LineText& lower,
-                      const LineText& capital) {
-  LineText head = Slice(line, 1, count);
-  return Equals(head, lower) || Equals(head, capital);
-}
+// The rules change the line in place (`line.RemoveAt (8, 1)` for
+// line := RemoveAt (line, 8, 1)): one copy less for every line.
 
 void ApplyVertexRule(LineText& line) {
-  if (!StartsWithEither(line, 6, kVertex, kCapitalVertex)) return;
+  if (!HasPrefix(line, kVertex) && !HasPrefix(line, kCapitalVertex)) return;
   if (Locate(line, kMinus) == 8) {
-    line = RemoveAt(line, 8, 1);
+    line.RemoveAt(8, 1);
   } else {
-    line = InsertAt(line, kMinus, 8);
+    line.InsertAt(kMinus, 8);
   }
 }
 
@@ -35,19 +32,20 @@ void ApplyVertexRule(LineText& line) {
 //   MoveFirstTo()  Extend (slot, Slice (rest, 1, 1)), then RemoveAt (rest, 1, 1)
 class Rest {
  public:
-  Rest(const LineText& line, int first) : line_(line), next_(first) {}
-  bool Empty() const { return next_ > line_.Length(); }
-  bool StartsWith(uint8_t c) const { return !Empty() && line_.At(next_) == c; }
+  Rest(const LineText& line, int first)
+      : next_(line.Bytes() + first - 1), end_(line.Bytes() + line.Length()) {}
+  bool Empty() const { return next_ >= end_; }
+  bool StartsWith(uint8_t c) const { return next_ < end_ && *next_ == c; }
   void RemoveFirst() {
-    if (!Empty()) ++next_;
+    if (next_ < end_) ++next_;
   }
   void MoveFirstTo(LineText& slot) {
-    if (!Empty()) slot.Append(line_.At(next_++));
+    if (next_ < end_) slot.Append(*next_++);
   }
 
  private:
-  const LineText& line_;
-  int next_;
+  const uint8_t* next_;
+  const uint8_t* end_;
 };
 
 // One leading space is dropped, then the first character of the rest,
@@ -72,27 +70,27 @@ void CollectTheRest(Rest& rest, LineText& slot) {
   } while (!rest.Empty());
 }
 
-LineText Rebuild(const FaceSlots& slots) {
-  LineText line = kFaceAndSpace;
+void Rebuild(const FaceSlots& slots, LineText& line) {
+  line = kFaceAndSpace;
   if (!slots.slot[3].Empty()) {
-    line = Extend(line, slots.slot[3]);
-    line = Extend(line, kComma);
+    line.Extend(slots.slot[3]);
+    line.Extend(kComma);
   }
-  line = Extend(line, slots.slot[2]);
-  line = Extend(line, kComma);
-  line = Extend(line, slots.slot[1]);
-  line = Extend(line, kComma);
-  return Extend(line, slots.slot[0]);
+  line.Extend(slots.slot[2]);
+  line.Extend(kComma);
+  line.Extend(slots.slot[1]);
+  line.Extend(kComma);
+  line.Extend(slots.slot[0]);
 }
 
 void ApplyFaceRule(LineText& line, FaceSlots& slots) {
-  if (!StartsWithEither(line, 4, kFace, kCapitalFace)) return;
+  if (!HasPrefix(line, kFace) && !HasPrefix(line, kCapitalFace)) return;
   Rest rest(line, 6);  // RemoveAt (line, 1, 5): the keyword and the character after it
   CollectUpToComma(rest, slots.slot[0]);
   CollectUpToComma(rest, slots.slot[1]);
   CollectUpToComma(rest, slots.slot[2]);
   CollectTheRest(rest, slots.slot[3]);
-  line = Rebuild(slots);
+  Rebuild(slots, line);  // the rest is not looked at again
 }
 
 }  // namespace

@@ -15,14 +15,6 @@ LineText LineText::FromBytes(const uint8_t* bytes, int count) {
   return text;
 }
 
-void LineText::AppendBytes(const uint8_t* bytes, int count) {
-  int room = kCapacity - length_;
-  if (count > room) count = room;
-  if (count <= 0) return;
-  std::memcpy(chars_ + length_, bytes, static_cast<size_t>(count));
-  length_ = static_cast<uint8_t>(length_ + count);
-}
-
 void LineText::CopyFrom(const LineText& other) {
   length_ = other.length_;
   std::memcpy(chars_, other.chars_, length_);
@@ -62,25 +54,48 @@ int Locate(const LineText& text, const LineText& needle) {
   return 0;
 }
 
+void LineText::RemoveAt(int16_t index, int16_t count) {
+  if (count <= 0 || index > length_) return;
+  // Slice (text, 1, index - 1), then Slice (text, index + count, 255).
+  int keep_front = index - 1 < 0 ? 0 : index - 1;
+  int tail_start = index + count;  // 1-based, in int so it cannot wrap
+  if (tail_start < 1) tail_start = 1;
+  int tail_length = tail_start > length_ ? 0 : length_ - tail_start + 1;
+  if (keep_front > length_) keep_front = length_;
+  std::memmove(chars_ + keep_front, chars_ + tail_start - 1, static_cast<size_t>(tail_length));
+  length_ = static_cast<uint8_t>(keep_front + tail_length);
+  if (keep_front + tail_length > kCapacity) length_ = kCapacity;
+}
+
+void LineText::InsertAt(const LineText& piece, int16_t index) {
+  int front = index - 1;
+  if (front < 0) front = 0;
+  if (front > length_) front = length_;
+  int tail = length_ - front;
+  int added = piece.length_;
+  if (front + added > kCapacity) added = kCapacity - front;
+  int kept_tail = tail;
+  if (front + added + kept_tail > kCapacity) kept_tail = kCapacity - front - added;
+  std::memmove(chars_ + front + added, chars_ + front, static_cast<size_t>(kept_tail));
+  std::memcpy(chars_ + front, piece.chars_, static_cast<size_t>(added));
+  length_ = static_cast<uint8_t>(front + added + kept_tail);
+}
+
 LineText RemoveAt(const LineText& text, int16_t index, int16_t count) {
-  if (count <= 0 || index > text.Length()) return text;
-  LineText result = SliceWide(text, 1, index - 1);
-  LineText tail = SliceWide(text, index + count, LineText::kCapacity);
-  result.AppendBytes(tail.Bytes(), tail.Length());
+  LineText result = text;
+  result.RemoveAt(index, count);
   return result;
 }
 
 LineText InsertAt(const LineText& text, const LineText& piece, int16_t index) {
-  LineText result = SliceWide(text, 1, index - 1);
-  result.AppendBytes(piece.Bytes(), piece.Length());
-  LineText tail = SliceWide(text, index, LineText::kCapacity);
-  result.AppendBytes(tail.Bytes(), tail.Length());
+  LineText result = text;
+  result.InsertAt(piece, index);
   return result;
 }
 
 LineText Extend(const LineText& text, const LineText& piece) {
   LineText result = text;
-  result.AppendBytes(piece.Bytes(), piece.Length());
+  result.Extend(piece);
   return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace b3d {
 
@@ -36,8 +37,21 @@ class LineText {
     chars_[length_++] = c;
     return true;
   }
-  /// Appends as many of `count` bytes as fit.
-  void AppendBytes(const uint8_t* bytes, int count);
+  /// Appends as many of `count` bytes as fit. Inline: it runs for every
+  /// line, and several times for a face line.
+  void AppendBytes(const uint8_t* bytes, int count) {
+    int room = kCapacity - length_;
+    if (count > room) count = room;
+    if (count <= 0) return;
+    std::memcpy(chars_ + length_, bytes, static_cast<size_t>(count));
+    length_ = static_cast<uint8_t>(length_ + count);
+  }
+
+  // The operations below, done in place: `text.RemoveAt(i, n)` leaves
+  // `text` as `RemoveAt(text, i, n)` would give it, without a copy.
+  void RemoveAt(int16_t index, int16_t count);
+  void InsertAt(const LineText& piece, int16_t index);
+  void Extend(const LineText& piece) { AppendBytes(piece.Bytes(), piece.Length()); }
 
  private:
   void CopyFrom(const LineText& other);
@@ -62,5 +76,13 @@ LineText InsertAt(const LineText& text, const LineText& piece, int16_t index);
 LineText Extend(const LineText& text, const LineText& piece);
 /// Same length and the same byte at every position.
 bool Equals(const LineText& a, const LineText& b);
+/// Equals (Slice (text, 1, prefix length), prefix), without the slice.
+inline bool HasPrefix(const LineText& text, const LineText& prefix) {
+  if (text.Length() < prefix.Length()) return false;
+  for (int i = 1; i <= prefix.Length(); ++i) {
+    if (text.At(i) != prefix.At(i)) return false;
+  }
+  return true;
+}
 
 }  // namespace b3d

@@ -43,7 +43,9 @@ TEST_F(MemoryTest, PeakMemoryDoesNotGrowWithTheObject) {
   size_t sizes[2] = {1000, 8000000};
   for (int i = 0; i < 2; ++i) {
     WriteFile(InDir("in.b3d"), Object(sizes[i]));
-    PtySession session(kProgram, Options());
+    SessionOptions options = Options();
+    options.fixed_addresses = true;  // or the libraries' placement alone moves the figure
+    PtySession session(kProgram, options);
     ASSERT_TRUE(session.WaitForText(kFirstPrompt));
     session.Type("in.b3d\r");
     ASSERT_TRUE(session.WaitForText(kSecondPrompt));

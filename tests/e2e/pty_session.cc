@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/personality.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -135,6 +136,7 @@ PtySession::PtySession(const std::string& program, const SessionOptions& o) {
       setrlimit(RLIMIT_NOFILE, &limit);
     }
     for (const std::string& setting : o.environment) putenv(strdup(setting.c_str()));
+    if (o.fixed_addresses) personality(ADDR_NO_RANDOMIZE);
     execvp(argv[0], argv.data());
     ChildFail("exec");
   }
@@ -241,6 +243,8 @@ bool PtySession::WaitForText(const std::string& text, double seconds) {
 void PtySession::Reaped(int status, const struct rusage& usage) {
   status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   peak_kib_ = usage.ru_maxrss;
+  cpu_seconds_ = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 bool PtySession::Exited() {
@@ -260,7 +264,6 @@ int PtySession::WaitBlocking() {
     if (errno != EINTR) return -1;
   }
   Reaped(status, usage);
-  Settle(0.05);
   return status_;
 }
 

@@ -35,6 +35,7 @@ struct SessionOptions {
   rlim_t open_files_limit = RLIM_INFINITY;
   bool unprivileged = false;             // run as nobody (tests run as root)
   bool no_terminal = false;              // start without a controlling terminal
+  bool fixed_addresses = false;          // no address randomization: steady memory figures
   std::vector<std::string> wrapper;      // e.g. strace and its options
   std::vector<std::string> environment;  // NAME=value, added to the test's own
 };
@@ -55,11 +56,13 @@ class PtySession {
   /// Waits for the program's end; its exit code, or 128 + the signal.
   int Finish(double seconds = 20);
   bool Exited();
-  /// Waits for the end without looking at the screen (for timing); the
-  /// screen is read afterwards.
+  /// Waits for the end without looking at the screen (for timing); Settle()
+  /// reads the screen afterwards.
   int WaitBlocking();
   /// The program's peak resident memory in KiB, once it has ended.
   long PeakMemoryKib() const { return peak_kib_; }
+  /// The program's processor time in seconds, user and system, once it has ended.
+  double CpuSeconds() const { return cpu_seconds_; }
   void Signal(int signo);
   /// Lets the screen settle: runs until nothing arrives for `quiet` seconds.
   void Settle(double quiet = 0.3);
@@ -93,6 +96,7 @@ class PtySession {
   int status_ = -1;
   int bells_ = 0;
   long peak_kib_ = 0;
+  double cpu_seconds_ = 0;
   VTerm* vterm_ = nullptr;
   VTermScreen* screen_ = nullptr;
   std::string output_;

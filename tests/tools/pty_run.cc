@@ -1,6 +1,7 @@
 // Runs the program on a pseudo-terminal for the benchmark: answers both
 // prompts, waits for the end and prints the seconds from the second answer
-// to the end, the exit code and the peak memory in KiB.
+// to the end, the program's processor seconds, its exit code and its peak
+// memory in KiB.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -21,6 +22,6 @@ int main(int argc, char** argv) {
   session.Type(std::string(argv[3]) + "\r");
   int code = session.WaitBlocking();
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%.4f %d %ld\n", seconds, code, session.PeakMemoryKib());
+  std::printf("%.4f %.4f %d %ld\n", seconds, session.CpuSeconds(), code, session.PeakMemoryKib());
   return code == 0 ? 0 : 1;
 }
