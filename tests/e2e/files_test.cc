@@ -1,6 +1,7 @@
 // Real failures of the real program: full disks, no free handle, denied
 // access, the source as its own target, standard handles.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -173,6 +174,42 @@ TEST_F(FilesTest, AClosedStandardHandleGives6) {
   outcome = RunWithNames("in.b3d", "", no_output);
   EXPECT_EQ(outcome.exit_code, 6);
   EXPECT_FALSE(FileExists(InDir("3")));
+}
+
+TEST_F(FilesTest, AClosedPipeIsAWriteFaultNotADeath) {
+  WriteFile(InDir("in.b3d"), "vertex 1\r\n");
+  SessionOptions options = Options();
+  options.output = Redirect::BrokenPipe();
+  Outcome outcome = RunWithNames("in.b3d", "", options);
+  EXPECT_EQ(outcome.exit_code, 160);  // not 141, the death by SIGPIPE
+  EXPECT_NE(outcome.screen.find("Fertig."), std::string::npos);
+}
+
+TEST_F(FilesTest, ABreakPendingAtAnErrorStopEndsWithCtrlCAndNoReport) {
+  ASSERT_EQ(mkfifo(InDir("pipe.b3d").c_str(), 0666), 0);
+  SessionOptions options = Options();
+  options.file_size_limit = 200;
+  PtySession session(kProgram, options);
+  ASSERT_TRUE(session.WaitForText(kFirstPrompt));
+  session.Type("pipe.b3d\r");
+  int writer = -1;
+  ASSERT_TRUE(session.WaitUntil([&] {
+    writer = open(InDir("pipe.b3d").c_str(), O_WRONLY | O_NONBLOCK);
+    return writer >= 0;
+  }));
+  ASSERT_TRUE(session.WaitForText(kSecondPrompt));
+  session.Type("out.b3d\r");
+  session.Settle(0.2);
+  session.Signal(SIGINT);  // pressed while the conversion waits for its source
+  session.Settle(0.1);
+  std::string lines = Lines(40, "vertex 1.000,2.000,3.000");
+  ASSERT_EQ(write(writer, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  close(writer);
+  EXPECT_EQ(session.Finish(), 255);  // the disk filled: 101, but the break wins
+  EXPECT_EQ(session.Output(), "");
+  EXPECT_NE(session.ScreenText().find("^C"), std::string::npos);
+  EXPECT_EQ(session.ScreenText().find("Fertig."), std::string::npos);
+  EXPECT_EQ(ReadFile(InDir("out.b3d")).size(), 200u);
 }
 
 TEST_F(FilesTest, ALongNameIsCutTo79Characters) {

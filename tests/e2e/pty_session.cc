@@ -86,6 +86,7 @@ void ChildRedirect(const Redirect& r, int target, int slave, int pipe_end) {
       break;
     }
     case Redirect::kPipe:
+    case Redirect::kBrokenPipe:
       if (dup2(pipe_end, target) < 0) ChildFail("dup2 pipe");
       break;
     case Redirect::kClosed:
@@ -142,8 +143,9 @@ PtySession::PtySession(const std::string& program, const SessionOptions& o) {
   }
   close(out_pipe[1]);
   close(err_pipe[1]);
+  if (o.output.kind == Redirect::kBrokenPipe) close(out_pipe[0]);
   close(in_pipe[0]);
-  output_pipe_ = out_pipe[0];
+  output_pipe_ = o.output.kind == Redirect::kBrokenPipe ? -1 : out_pipe[0];
   error_pipe_ = err_pipe[0];
   input_pipe_ = in_pipe[1];
   for (int fd : {master_, output_pipe_, error_pipe_, input_pipe_}) {

@@ -15,13 +15,15 @@ namespace b3d::testing {
 
 /// Where a standard handle of the program goes.
 struct Redirect {
-  enum Kind { kTerminal, kFile, kPipe, kClosed } kind = kTerminal;
+  enum Kind { kTerminal, kFile, kPipe, kClosed, kBrokenPipe } kind = kTerminal;
   std::string path;   // kFile
   int open_flags = 0;  // kFile: O_RDONLY, O_WRONLY|O_CREAT|O_TRUNC, ...
   static Redirect Terminal() { return {}; }
   static Redirect File(const std::string& p, int flags) { return {kFile, p, flags}; }
   static Redirect Pipe() { return {kPipe, "", 0}; }
   static Redirect Closed() { return {kClosed, "", 0}; }
+  /// A pipe whose reading end is closed before the program starts.
+  static Redirect BrokenPipe() { return {kBrokenPipe, "", 0}; }
 };
 
 struct SessionOptions {
