@@ -5,7 +5,7 @@ SANITIZE_BUILD ?= build-sanitize
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build run test test-plain test-sanitize bench install package clean
+.PHONY: all deps build run test test-plain test-sanitize bench install package package-test clean
 
 all: build
 
@@ -41,6 +41,10 @@ install: build
 
 package: build
 	cd $(BUILD) && cpack -G DEB
+
+# Installs the package on this machine, tries it and removes it (root only).
+package-test: package
+	bash tools/check-package.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)
