@@ -151,7 +151,7 @@ int Tty::ReadAsFile(uint8_t* buffer, int capacity) {
     static const uint8_t kLineEnd[] = {'\r', '\n'};
     Write(kLineEnd, sizeof kLineEnd);  // Enter echoes as a line end
     buffer[got++] = '\n';
-  } else if (got > 0 && got < capacity - 1) {
+  } else if (got > 0 && got < capacity - 1 && buffer[got - 1] != '\n') {
     buffer[got++] = kCtrlZ;  // Ctrl-Z inside a line ends the data there
   }
   return got;

@@ -221,18 +221,9 @@ TEST_F(ConsoleTest, CtrlBreakAtTheSecondPromptCreatesNoTarget) {
 }
 
 TEST_F(ConsoleTest, CtrlBreakDuringTheConversionTakesEffectAfterFertig) {
-  ASSERT_EQ(mkfifo(InDir("pipe.b3d").c_str(), 0666), 0);
   PtySession session(kProgram, Options());
-  ASSERT_TRUE(session.WaitForText(kFirstPrompt));
-  session.Type("pipe.b3d\r");
-  int writer = -1;
-  ASSERT_TRUE(session.WaitUntil([&] {
-    writer = open(InDir("pipe.b3d").c_str(), O_WRONLY | O_NONBLOCK);
-    return writer >= 0;
-  }));
-  ASSERT_TRUE(session.WaitForText(kSecondPrompt));
-  session.Type("out.b3d\r");
-  session.Settle(0.2);  // the program now waits for the pipe
+  int writer = StartWithPipeSource(session, "out.b3d");  // the program now waits for the pipe
+  ASSERT_GE(writer, 0);
   session.Type("\x03");
   session.Settle(0.2);
   EXPECT_FALSE(session.Exited());
@@ -262,18 +253,9 @@ TEST_F(ConsoleTest, SigtermAndSighupEndTheRunAtOnceWithoutCtrlC) {
 }
 
 TEST_F(ConsoleTest, SigtermEndsARunThatWaitsForItsSource) {
-  ASSERT_EQ(mkfifo(InDir("pipe.b3d").c_str(), 0666), 0);
   PtySession session(kProgram, Options());
-  ASSERT_TRUE(session.WaitForText(kFirstPrompt));
-  session.Type("pipe.b3d\r");
-  int writer = -1;
-  ASSERT_TRUE(session.WaitUntil([&] {
-    writer = open(InDir("pipe.b3d").c_str(), O_WRONLY | O_NONBLOCK);
-    return writer >= 0;
-  }));
-  ASSERT_TRUE(session.WaitForText(kSecondPrompt));
-  session.Type("out.b3d\r");
-  session.Settle(0.2);
+  int writer = StartWithPipeSource(session, "out.b3d");  // the program now waits for the pipe
+  ASSERT_GE(writer, 0);
   session.Signal(SIGTERM);
   EXPECT_EQ(session.Finish(), 255);
   EXPECT_EQ(session.Output(), "");

@@ -186,20 +186,11 @@ TEST_F(FilesTest, AClosedPipeIsAWriteFaultNotADeath) {
 }
 
 TEST_F(FilesTest, ABreakPendingAtAnErrorStopEndsWithCtrlCAndNoReport) {
-  ASSERT_EQ(mkfifo(InDir("pipe.b3d").c_str(), 0666), 0);
   SessionOptions options = Options();
   options.file_size_limit = 200;
   PtySession session(kProgram, options);
-  ASSERT_TRUE(session.WaitForText(kFirstPrompt));
-  session.Type("pipe.b3d\r");
-  int writer = -1;
-  ASSERT_TRUE(session.WaitUntil([&] {
-    writer = open(InDir("pipe.b3d").c_str(), O_WRONLY | O_NONBLOCK);
-    return writer >= 0;
-  }));
-  ASSERT_TRUE(session.WaitForText(kSecondPrompt));
-  session.Type("out.b3d\r");
-  session.Settle(0.2);
+  int writer = StartWithPipeSource(session, "out.b3d");  // the program now waits for the pipe
+  ASSERT_GE(writer, 0);
   session.Signal(SIGINT);  // pressed while the conversion waits for its source
   session.Settle(0.1);
   std::string lines = Lines(40, "vertex 1.000,2.000,3.000");

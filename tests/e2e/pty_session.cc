@@ -335,6 +335,16 @@ int PtySession::CursorColumn() const {
   return pos.col + 1;
 }
 
+long PtySession::AnonymousKib() const {
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  std::string key;
+  long value = 0;
+  while (status >> key) {
+    if (key == "RssAnon:" && status >> value) return value;
+  }
+  return 0;
+}
+
 struct termios PtySession::SettingsNow() const {
   struct termios now {};
   tcgetattr(slave_, &now);

@@ -63,6 +63,9 @@ class PtySession {
   int WaitBlocking();
   /// The program's peak resident memory in KiB, once it has ended.
   long PeakMemoryKib() const { return peak_kib_; }
+  /// The program's anonymous memory (its data, stack and heap) in KiB,
+  /// while it runs; 0 once it has ended.
+  long AnonymousKib() const;
   /// The program's processor time in seconds, user and system, once it has ended.
   double CpuSeconds() const { return cpu_seconds_; }
   void Signal(int signo);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -55,6 +57,28 @@ class ProgramTest : public ::testing::Test {
   }
   Outcome RunWithNames(const std::string& source, const std::string& target) {
     return RunWithNames(source, target, Options());
+  }
+
+
+  /// Answers the prompts with a FIFO as source and `target`, and returns
+  /// the FIFO's writing end once the program waits for its first block
+  /// (-1 when it never got that far).
+  int StartWithPipeSource(PtySession& session, const std::string& target) {
+    if (mkfifo(InDir("pipe.b3d").c_str(), 0666) != 0) return -1;
+    if (!session.WaitForText(kFirstPrompt)) return -1;
+    session.Type("pipe.b3d\r");
+    int writer = -1;
+    // The program's open waits for a writer; a writer's open needs a reader.
+    if (!session.WaitUntil([&] {
+          writer = open(InDir("pipe.b3d").c_str(), O_WRONLY | O_NONBLOCK);
+          return writer >= 0;
+        })) {
+      return -1;
+    }
+    if (!session.WaitForText(kSecondPrompt)) return -1;
+    session.Type(target + "\r");
+    session.Settle(0.2);
+    return writer;
   }
 
   std::string dir_;

@@ -1,8 +1,12 @@
 // Preloaded into the program by the memory tests: every heap allocation
-// writes one byte to the file named by B3D_ALLOC_LOG, so the file's length
-// is the number of allocations made once the program is running. A write
+// made once the run has started writes one byte to the file named by
+// B3D_ALLOC_LOG, so the file's length is their number. The run starts with
+// its first sigaction (the runtime installs its handlers first of all);
+// what the C and C++ runtimes allocate before main does not count. A write
 // per allocation survives _exit, which skips every destructor.
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -15,9 +19,10 @@ void* __libc_realloc(void* pointer, size_t size);
 
 namespace {
 int g_log = -1;
+bool g_run_started = false;
 
 void Count() {
-  if (g_log >= 0) {
+  if (g_log >= 0 && g_run_started) {
     ssize_t ignored = write(g_log, "a", 1);
     (void)ignored;
   }
@@ -34,6 +39,13 @@ __attribute__((constructor)) void OpenLog() {
   }
 }
 }  // namespace
+
+int sigaction(int signo, const struct sigaction* action, struct sigaction* old) {
+  using Sigaction = int (*)(int, const struct sigaction*, struct sigaction*);
+  static Sigaction next = reinterpret_cast<Sigaction>(dlsym(RTLD_NEXT, "sigaction"));
+  g_run_started = true;
+  return next(signo, action, old);
+}
 
 void* malloc(size_t size) {
   Count();
