@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Measures b3d-mirror side by side with `dd bs=128` (the floor that 128-byte
-# blocks set) and an awk program doing the same two rewrites, interleaved in
-# one run, and prints the ratios of the medians. Then compares the peak
-# memory of a 1 KB and a 50 MB conversion.
+# blocks set) and an awk program doing the same two rewrites (under mawk and
+# gawk, where they are installed), interleaved in one run, and prints the
+# ratios of the medians. Then compares the peak memory of a 1 KB and a 50 MB
+# conversion.
 #   usage: bench.sh PROGRAM PTY_RUN [MEGABYTES] [ROUNDS]
 set -euo pipefail
 program=$(readlink -f "$1")
@@ -55,24 +56,28 @@ seconds() {  # runs a command, prints its wall-clock seconds
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 fastest() { sort -g | head -n 1; }
 
-: > mirror.times; : > dd.times; : > awk.times
+: > mirror.times; : > dd.times
+awks=""
+for a in mawk gawk; do
+  if command -v "$a" > /dev/null; then awks="$awks $a"; : > "$a.times"; fi
+done
 for round in $(seq "$rounds"); do
   rm -f out.b3d
   "$pty_run" "$program" big.b3d out.b3d | awk '{ print $1 }' >> mirror.times
   seconds dd if=big.b3d of=dd.out bs=128 status=none >> dd.times
-  seconds awk -f mirror.awk big.b3d >> awk.times
+  for a in $awks; do seconds "$a" -f mirror.awk big.b3d >> "$a.times"; done
 done
 
 mirror=$(median < mirror.times)
 dd=$(median < dd.times)
-awk=$(median < awk.times)
 printf 'source: %s bytes, %s rounds, medians in seconds\n' "$(stat -c %s big.b3d)" "$rounds"
-printf '  b3d-mirror  %8.3f\n  dd bs=128   %8.3f\n  awk         %8.3f\n' "$mirror" "$dd" "$awk"
-printf 'b3d-mirror / dd bs=128: %.3f (goal: at most 1.10)\n' "$(echo "$mirror / $dd" | bc -l)"
-printf 'b3d-mirror / awk:       %.3f (goal: below 1)\n' "$(echo "$mirror / $awk" | bc -l)"
-printf 'fastest rounds: b3d-mirror / dd bs=128 %.3f, b3d-mirror / awk %.3f\n' \
-  "$(echo "$(fastest < mirror.times) / $(fastest < dd.times)" | bc -l)" \
-  "$(echo "$(fastest < mirror.times) / $(fastest < awk.times)" | bc -l)"
+printf '  b3d-mirror  %8.3f\n  dd bs=128   %8.3f\n' "$mirror" "$dd"
+for a in $awks; do printf '  %-10s  %8.3f\n' "$a" "$(median < "$a.times")"; done
+printf 'b3d-mirror / dd bs=128: %.3f (goal: at most 1.10; fastest rounds %.3f)\n' \
+  "$(echo "$mirror / $dd" | bc -l)" "$(echo "$(fastest < mirror.times) / $(fastest < dd.times)" | bc -l)"
+for a in $awks; do
+  printf 'b3d-mirror / %s: %.3f (goal: below 1)\n' "$a" "$(echo "$mirror / $(median < "$a.times")" | bc -l)"
+done
 
 # Peak memory, with address randomization off so that only the work differs.
 fixed=""

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, if any is missing.
 set -e
-packages="g++ cmake make pkg-config libgtest-dev libvterm-dev strace util-linux valgrind bc groff-base"
+packages="g++ cmake make pkg-config libgtest-dev libvterm-dev strace util-linux valgrind bc gawk groff-base"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

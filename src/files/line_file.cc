@@ -83,8 +83,7 @@ void LineFile::Create(const LineFile* apart_from) {
 }
 
 // One read call is made only when a byte is needed and all are consumed.
-int LineFile::PeekByte() {
-  if (next_ < count_) return buffer_[next_];
+int LineFile::FetchBlock() {
   if (step_over_) return kEndOfData;
   host::IoResult got = host_.Read(handle_, buffer_, kBufferSize);
   count_ = next_ = 0;
@@ -134,6 +133,10 @@ void LineFile::ReadText(LineText& line) {
 // Skips what is left of the line and its line end; stops without consuming
 // at a Ctrl-Z or the end of the data.
 void LineFile::FinishLine() {
+  if (next_ + 1 < count_ && buffer_[next_] == kCr && buffer_[next_ + 1] == kLf) {
+    next_ += 2;  // the usual line end, whole in the buffer
+    return;
+  }
   for (;;) {
     int next = PeekByte();
     if (next == kEndOfData || next == kCtrlZ) return;

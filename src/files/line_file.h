@@ -42,7 +42,8 @@ class LineFile {
 
   void Fail(uint16_t error);
   void BeginStep() { step_over_ = false; }
-  int PeekByte();
+  int PeekByte() { return next_ < count_ ? buffer_[next_] : FetchBlock(); }
+  int FetchBlock();
   void ConsumeByte() { ++next_; }
   void ReadText(LineText& line);
   void FinishLine();

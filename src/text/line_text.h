@@ -43,7 +43,11 @@ class LineText {
     int room = kCapacity - length_;
     if (count > room) count = room;
     if (count <= 0) return;
-    std::memcpy(chars_ + length_, bytes, static_cast<size_t>(count));
+    if (count <= 8) {  // the pieces of a face line: no call for a few bytes
+      for (int i = 0; i < count; ++i) chars_[length_ + i] = bytes[i];
+    } else {
+      std::memcpy(chars_ + length_, bytes, static_cast<size_t>(count));
+    }
     length_ = static_cast<uint8_t>(length_ + count);
   }
 
