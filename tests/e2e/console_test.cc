@@ -47,6 +47,17 @@ class ConsoleTest : public ProgramTest {
     session.Type(part);
   }
 
+  // An empty source name with standard input on the terminal, then the
+  // target; the program then reads the terminal as its source.
+  bool AnswerWithTerminalSource(PtySession& session) {
+    if (!session.WaitForText(kFirstPrompt)) return false;
+    session.Type("\r");
+    if (!session.WaitForText(kSecondPrompt)) return false;
+    session.Type("out.b3d\r");
+    session.Settle(0.2);
+    return true;
+  }
+
   const std::string kSource = "vertex 1,2,3\r\nface 1,2,3\r\n";
 };
 
@@ -284,11 +295,7 @@ TEST_F(ConsoleTest, TheTerminalAsSourceIsReadLineByLineWithEcho) {
   SessionOptions options = Options();
   options.input = Redirect::Terminal();
   PtySession session(kProgram, options);
-  ASSERT_TRUE(session.WaitForText(kFirstPrompt));
-  session.Type("\r");
-  ASSERT_TRUE(session.WaitForText(kSecondPrompt));
-  session.Type("out.b3d\r");
-  session.Settle(0.2);
+  ASSERT_TRUE(AnswerWithTerminalSource(session));
   session.Type("vertex 5\r");
   session.Settle(0.1);
   session.Type("face 1,2,x\x7f" "3\r");
@@ -306,11 +313,7 @@ TEST_F(ConsoleTest, TheInterruptKeyWhileTheTerminalIsTheSourceEndsTheRun) {
   SessionOptions options = Options();
   options.input = Redirect::Terminal();
   PtySession session(kProgram, options);
-  ASSERT_TRUE(session.WaitForText(kFirstPrompt));
-  session.Type("\r");
-  ASSERT_TRUE(session.WaitForText(kSecondPrompt));
-  session.Type("out.b3d\r");
-  session.Settle(0.2);
+  ASSERT_TRUE(AnswerWithTerminalSource(session));
   session.Type("vert");
   session.Settle(0.1);
   session.Type("\x03");

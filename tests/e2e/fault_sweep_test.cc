@@ -5,6 +5,7 @@
 // fault, and never touch the source.
 #include <algorithm>
 #include <cstdlib>
+#include <ostream>
 
 #include "run_helpers.h"
 
@@ -81,6 +82,12 @@ struct Fault {
   bool on_target;
   Expected (*expected)(int n);
 };
+
+// Names the fault in test listings instead of dumping its bytes.
+void PrintTo(const Fault& fault, std::ostream* out) {
+  *out << fault.syscall << " of the " << (fault.on_target ? "target" : "source") << " fails with "
+       << fault.errno_name;
+}
 
 class FaultSweep : public ProgramTest, public ::testing::WithParamInterface<Fault> {};
 
