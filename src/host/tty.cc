@@ -82,7 +82,11 @@ ScreenSize Tty::Size() {
   return size;
 }
 
-uint8_t Tty::EraseCharacter() { return found_.c_cc[VERASE]; }
+// A terminal without an erase key (stty erase undef) has only Ctrl-H.
+uint8_t Tty::EraseCharacter() {
+  cc_t erase = found_.c_cc[VERASE];
+  return erase == _POSIX_VDISABLE ? 8 : erase;
+}
 
 void Tty::Write(const uint8_t* bytes, int count) {
   while (count > 0) {
