@@ -101,6 +101,19 @@ TEST_F(ConsoleTest, KeysGiveTheNameAndTheScreen) {
   }
 }
 
+TEST_F(ConsoleTest, Code127IsACharacterWhenTheEraseKeyIsCtrlH) {
+  SessionOptions options = Options();
+  options.erase_character = 8;
+  PtySession session(kProgram, options);
+  TypeAtSecondPrompt(session, "a\x7f" "bc\x08");
+  session.Settle(0.1);
+  EXPECT_EQ(session.Row(9), "a\u2302b");
+  session.Type("\r");
+  EXPECT_EQ(session.Finish(), 0);
+  EXPECT_EQ(Files(), std::set<std::string>{"a\x7f" "b"});
+  EXPECT_TRUE(SameSettings(session.SettingsBefore(), session.SettingsNow()));
+}
+
 TEST_F(ConsoleTest, EscAfterALineBlanksItAndLeavesTheCursorAtItsStart) {
   PtySession session(kProgram, Options());
   TypeAtSecondPrompt(session, "abcdef|\x1b");

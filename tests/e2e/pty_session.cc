@@ -102,6 +102,12 @@ PtySession::PtySession(const std::string& program, const SessionOptions& o) {
   ws.ws_row = static_cast<unsigned short>(o.rows);
   ws.ws_col = static_cast<unsigned short>(o.columns);
   if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty");
+  if (o.erase_character >= 0) {
+    struct termios settings {};
+    tcgetattr(slave_, &settings);
+    settings.c_cc[VERASE] = static_cast<cc_t>(o.erase_character);
+    tcsetattr(slave_, TCSANOW, &settings);
+  }
   tcgetattr(slave_, &before_);
   int out_pipe[2], err_pipe[2], in_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0 || pipe(in_pipe) != 0) throw std::runtime_error("pipe");

@@ -37,6 +37,7 @@ struct SessionOptions {
   rlim_t open_files_limit = RLIM_INFINITY;
   bool unprivileged = false;             // run as nobody (tests run as root)
   bool no_terminal = false;              // start without a controlling terminal
+  int erase_character = -1;              // the terminal's erase key, if not DEL
   bool fixed_addresses = false;          // no address randomization: steady memory figures
   std::vector<std::string> wrapper;      // e.g. strace and its options
   std::vector<std::string> environment;  // NAME=value, added to the test's own
