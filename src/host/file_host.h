@@ -7,7 +7,6 @@ namespace b3d::host {
 /// The standard handles the process was started with.
 inline constexpr int kStandardInput = 0;
 inline constexpr int kStandardOutput = 1;
-inline constexpr int kStandardError = 2;
 
 /// A handle or a byte count, and the error number of a failed call (0: none).
 struct IoResult {
