@@ -111,8 +111,7 @@ void Console::Keep(int key) {
 // cursor where the model has it.
 void Console::LearnCursor() {
   cursor_unknown_ = false;
-  static const uint8_t kRequest[] = {0x1b, '[', '6', 'n'};
-  terminal_.Write(kRequest, sizeof kRequest);
+  screen_.RequestCursorPosition();
   decoder_.ExpectCursorReport(true);
   for (;;) {
     int key = DecodeBuffered();

@@ -89,6 +89,11 @@ void Screen::ScrollUp() {
   std::memset(cells_[rows_ - 1], kBlank, sizeof cells_[0]);
 }
 
+void Screen::RequestCursorPosition() {
+  Emit("\x1b[6n");
+  Flush();
+}
+
 void Screen::CursorMovedTo(int row, int column) {
   row_ = row < 1 ? 1 : (row > rows_ ? rows_ : row);
   column_ = column < 1 ? 1 : (column > columns_ ? columns_ : column);

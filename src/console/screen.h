@@ -18,6 +18,7 @@ namespace b3d {
 ///                       terminal scrolls, in its colours in force
 ///   BS, BEL             one column left (never at column 1), the bell
 ///   UTF-8 glyphs        code page 437 pictures of bytes 0-31 and 127-255
+///   ESC [ 6 n           where is the cursor? (answered ESC [ r ; c R)
 /// No colours are set: text keeps the colours the terminal had at start.
 class Screen {
  public:
@@ -32,6 +33,8 @@ class Screen {
   /// Puts one character by the PC's rules for BEL, BS, CR, LF and the rest.
   void Put(uint8_t code);
   void Flush();
+  /// Asks the terminal where its cursor stands, at once.
+  void RequestCursorPosition();
   /// The cursor moved behind the model's back (output that reached the
   /// terminal through a file); the cells are stale from here on.
   void CursorMovedTo(int row, int column);
