@@ -18,10 +18,6 @@ constexpr uint16_t kNotWriting = 105;
 constexpr uint16_t kDiskFull = 101;
 constexpr uint16_t kAccessDenied = 5;
 
-bool SameRegularFile(const host::FileIdentity& a, const host::FileIdentity& b) {
-  return a.regular && b.regular && a.device == b.device && a.inode == b.inode;
-}
-
 }  // namespace
 
 void LineFile::Fail(uint16_t error) {
@@ -66,7 +62,7 @@ void LineFile::Create(const LineFile* apart_from) {
   host::FileIdentity mine;
   if (OpenStandard(host::kStandardOutput)) {
     if (uint16_t error = host_.Identify(handle_, mine)) return Fail(error);
-    if (SameRegularFile(mine, keep)) return Fail(kAccessDenied);
+    if (host::SameRegularFile(mine, keep)) return Fail(kAccessDenied);
   } else {
     host::IoResult created = host_.Create(name_.Bytes(), name_.Length(), keep);
     if (created.error != 0) return Fail(created.error);

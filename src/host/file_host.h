@@ -22,6 +22,11 @@ struct FileIdentity {
   uint64_t inode = 0;
 };
 
+/// Both designate one and the same regular file; devices never count.
+inline bool SameRegularFile(const FileIdentity& a, const FileIdentity& b) {
+  return a.regular && b.regular && a.device == b.device && a.inode == b.inode;
+}
+
 /// The file services the line files stand on, with the platform's failures
 /// already turned into the error numbers the program reports. Abstract so
 /// that tests can count calls and make any call fail.

@@ -49,9 +49,13 @@ bool ReadOnly(const struct stat& st) {
   return S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-bool SameFile(const struct stat& st, const FileIdentity& keep) {
-  return keep.regular && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_dev) == keep.device &&
-         static_cast<uint64_t>(st.st_ino) == keep.inode;
+FileIdentity IdentityOf(const struct stat& st) {
+  FileIdentity identity;
+  identity.regular = S_ISREG(st.st_mode);
+  identity.character_device = S_ISCHR(st.st_mode);
+  identity.device = static_cast<uint64_t>(st.st_dev);
+  identity.inode = static_cast<uint64_t>(st.st_ino);
+  return identity;
 }
 
 }  // namespace
@@ -104,7 +108,7 @@ IoResult PosixFiles::Create(const uint8_t* name, int length, const FileIdentity&
     ::close(fd);
     return {-1, DosErrorFromErrno(saved_errno, FileStep::kCreate)};
   }
-  if ((!created && ReadOnly(st)) || SameFile(st, keep)) return Refuse(fd);
+  if ((!created && ReadOnly(st)) || SameRegularFile(IdentityOf(st), keep)) return Refuse(fd);
   if (S_ISREG(st.st_mode) && st.st_size != 0 && ::ftruncate(fd, 0) != 0) {
     int saved_errno = errno;
     ::close(fd);
@@ -116,10 +120,7 @@ IoResult PosixFiles::Create(const uint8_t* name, int length, const FileIdentity&
 uint16_t PosixFiles::Identify(int handle, FileIdentity& identity) {
   struct stat st;
   if (::fstat(handle, &st) != 0) return DosErrorFromErrno(errno, FileStep::kOpen);
-  identity.regular = S_ISREG(st.st_mode);
-  identity.character_device = S_ISCHR(st.st_mode);
-  identity.device = static_cast<uint64_t>(st.st_dev);
-  identity.inode = static_cast<uint64_t>(st.st_ino);
+  identity = IdentityOf(st);
   return 0;
 }
 
