@@ -90,30 +90,37 @@ TEST_F(FilesTest, AReadOnlyTargetIsRefusedAndKeptEvenForRoot) {
   EXPECT_EQ(ReadFile(InDir("keep.b3d")), "precious\r\n");
 }
 
-TEST_F(FilesTest, AnUnwritableDirectoryGives5) {
+// Permissions that stop an unprivileged user (root ignores them, so the
+// program then runs as nobody): each is probed before it is relied on.
+TEST_F(FilesTest, DeniedAccessGives5) {
   mkdir(InDir("locked").c_str(), 0555);
-  WriteFile(InDir("in.b3d"), "vertex 1\r\n");
-  if (RunAsNobody("2>/dev/null : > " + InDir("locked/probe")) == 0) {
-    GTEST_SKIP() << "permissions do not hold for the unprivileged user here";
-  }
-  SessionOptions options = Options();
-  options.unprivileged = geteuid() == 0;
-  Outcome outcome = RunWithNames("in.b3d", "locked/out.b3d", options);
-  EXPECT_EQ(outcome.exit_code, 5);
-  EXPECT_EQ(outcome.output, Report(5, "0000:0278"));
-}
-
-TEST_F(FilesTest, AnUnreadableSourceGives5) {
   WriteFile(InDir("secret.b3d"), "vertex 1\r\n");
   chmod(InDir("secret.b3d").c_str(), 0200);
-  if (RunAsNobody("cat " + InDir("secret.b3d") + " >/dev/null 2>&1") == 0) {
-    GTEST_SKIP() << "permissions do not hold for the unprivileged user here";
+  WriteFile(InDir("in.b3d"), "vertex 1\r\n");
+  struct Case {
+    const char* what;
+    std::string probe;  // a command that must fail for the permission to hold
+    const char* source;
+    const char* target;
+    const char* location;
+  };
+  const Case cases[] = {
+      {"an unwritable directory", "2>/dev/null : > " + InDir("locked/probe"), "in.b3d",
+       "locked/out.b3d", "0000:0278"},
+      {"an unreadable source", "cat " + InDir("secret.b3d") + " >/dev/null 2>&1", "secret.b3d",
+       "out.b3d", "0000:0214"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (RunAsNobody(c.probe) == 0) {
+      GTEST_SKIP() << "permissions do not hold for the unprivileged user here";
+    }
+    SessionOptions options = Options();
+    options.unprivileged = geteuid() == 0;
+    Outcome outcome = RunWithNames(c.source, c.target, options);
+    EXPECT_EQ(outcome.exit_code, 5);
+    EXPECT_EQ(outcome.output, Report(5, c.location));
   }
-  SessionOptions options = Options();
-  options.unprivileged = geteuid() == 0;
-  Outcome outcome = RunWithNames("secret.b3d", "out.b3d", options);
-  EXPECT_EQ(outcome.exit_code, 5);
-  EXPECT_EQ(outcome.output, Report(5, "0000:0214"));
 }
 
 TEST_F(FilesTest, TheSourceIsNeverItsOwnTarget) {
