@@ -1,39 +1,56 @@
 # Thin wrapper around CMake. `make run` builds and starts the program,
 # `make test` builds and runs every test, plain and under the sanitizers.
+# run, install and package need only the build tools; test, bench and
+# package-test need the test tools as well. tools/install-deps.sh installs
+# whichever group is missing.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build run test test-plain test-sanitize bench install package package-test clean
+DEPS = sh tools/install-deps.sh
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+
+.PHONY: all deps deps-build deps-test build build-tests run test test-plain test-sanitize bench install package package-test clean
+# The targets share one build folder: one step at a time.
+.NOTPARALLEL:
 
 all: build
 
-deps:
-	@sh tools/install-deps.sh
+deps-build:
+	@$(DEPS) build
 
-$(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+deps-test:
+	@$(DEPS) build test
+
+deps: deps-test
+
+# A build folder that nothing has configured yet is set up without the tests;
+# build-tests turns them on.
+build: deps-build
+	@test -f $(BUILD)/CMakeCache.txt || $(CONFIGURE) -DB3D_TESTS=OFF
+	cmake --build $(BUILD) -j $(JOBS)
+
+build-tests: deps-test
+	@grep -qx 'B3D_TESTS:BOOL=ON' $(BUILD)/CMakeCache.txt 2>/dev/null || $(CONFIGURE) -DB3D_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS)
 
 $(SANITIZE_BUILD)/CMakeCache.txt:
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DB3D_SANITIZE=ON
 
-build: deps $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS)
-
 run: build
 	$(BUILD)/b3d-mirror
 
-test-plain: build
+test-plain: build-tests
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-test-sanitize: deps $(SANITIZE_BUILD)/CMakeCache.txt
+test-sanitize: deps-test $(SANITIZE_BUILD)/CMakeCache.txt
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
 test: test-plain test-sanitize
 
-bench: build
+bench: build-tests
 	bash tools/bench.sh $(BUILD)/b3d-mirror $(BUILD)/tests/pty_run
 
 install: build
@@ -42,8 +59,10 @@ install: build
 package: build
 	cd $(BUILD) && cpack -G DEB
 
-# Installs the package on this machine, tries it and removes it (root only).
-package-test: package
+# Installs the package on this machine, checks it with lintian, tries it and
+# removes it (root only).
+package-test: build-tests package
+	@$(DEPS) package-check
 	bash tools/check-package.sh $(BUILD)
 
 clean:
