@@ -1,27 +1,57 @@
 #!/usr/bin/env bash
-# Installs the Debian package on this machine, runs the installed program on
-# a pseudo-terminal, reads its manual page, and removes it again. Needs root.
+# Checks the Debian package with lintian, installs it on this machine, reads
+# its manual pages, mirrors the installed examples with the installed
+# program, and removes the package again. Needs root.
 #   usage: check-package.sh BUILD_DIR
 set -euo pipefail
 build=$(readlink -f "$1")
-deb=$(ls "$build"/b3d-mirror_*.deb)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "package check: $*" >&2; exit 1; }
 
+debs=("$build"/b3d-mirror_*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one package in $build, found: ${debs[*]}"
+deb=${debs[0]}
+
+# lintian: an error or a warning fails. What is left is shown, the tags the
+# package overrides too (they would count as failures in the first run).
+if ! lintian --fail-on error,warning --display-info "$deb" > "$work/lintian" 2>&1; then
+  cat "$work/lintian" >&2
+  fail "lintian rejects $(basename "$deb")"
+fi
+lintian --display-info --show-overrides "$deb" 2>&1 | grep -v 'running with root privileges' | sed 's/^/lintian: /' || true
+
 export DEBIAN_FRONTEND=noninteractive
 apt-get install -y -qq "$deb" >/dev/null
 [ "$(command -v b3d-mirror)" = /usr/bin/b3d-mirror ] || fail "b3d-mirror is not on PATH"
-dpkg -L b3d-mirror | grep -qx /usr/share/man/man1/b3d-mirror.1 || fail "no manual page in the package"
-if [ -e /usr/share/man/man1/b3d-mirror.1 ]; then
-  man -P cat b3d-mirror 2>/dev/null | grep -q "mirror a b3d object" || fail "man b3d-mirror shows nothing"
-fi
+doc=/usr/share/doc/b3d-mirror
+for file in /usr/share/man/man1/b3d-mirror.1.gz \
+            "$doc/copyright" "$doc/changelog.Debian.gz"; do
+  dpkg -L b3d-mirror | grep -qx "$file" || fail "$file is not in the package"
+done
+ls "$doc"/examples/*.b3d >/dev/null 2>&1 || fail "no example in $doc/examples"
+grep -q "MIT" "$doc/copyright" || fail "the copyright file does not name the MIT licence"
 
-printf 'vertex 1,2,3\r\nface 1,2,3\r\n' > "$work/in.b3d"
-(cd "$work" && "$build/tests/pty_run" b3d-mirror in.b3d out.b3d >/dev/null) || fail "the installed program did not run"
-[ "$(od -An -c "$work/out.b3d" | tr -d ' \n')" = 'vertex-1,2,3\r\nface3,2,1\r\n' ] || fail "wrong target"
+# The pages render without a warning.
+for page in /usr/share/man/man1/b3d-mirror.1.gz; do
+  MANWIDTH=80 man --warnings -l "$page" > "$work/page" 2> "$work/warnings" || fail "man -l $page failed"
+  [ ! -s "$work/warnings" ] || fail "man -l $page warns: $(cat "$work/warnings")"
+  grep -q "b3d-mirror" "$work/page" || fail "man -l $page shows nothing"
+done
+[ "$(man -L C -w b3d-mirror)" = /usr/share/man/man1/b3d-mirror.1.gz ] || fail "man finds no English page"
+
+# Each installed example, mirrored twice, is itself again with CR LF line ends.
+for example in "$doc"/examples/*.b3d; do
+  name=$(basename "$example")
+  (cd "$work" && "$build/tests/pty_run" b3d-mirror "$example" once.b3d >/dev/null) || fail "the installed program did not mirror $name"
+  (cd "$work" && "$build/tests/pty_run" b3d-mirror once.b3d twice.b3d >/dev/null) || fail "the installed program did not mirror $name back"
+  sed 's/\r$//; s/$/\r/' "$example" > "$work/expected"
+  ! cmp -s "$work/once.b3d" "$work/expected" || fail "$name came out unchanged"
+  cmp -s "$work/twice.b3d" "$work/expected" || fail "$name mirrored twice is not itself again"
+done
 
 apt-get remove -y -qq b3d-mirror >/dev/null
 ! command -v b3d-mirror >/dev/null || fail "b3d-mirror is still installed"
-[ ! -e /usr/share/man/man1/b3d-mirror.1 ] || fail "the manual page is still installed"
-echo "package check: installed, ran, read and removed $(basename "$deb")"
+[ ! -e /usr/share/man/man1/b3d-mirror.1.gz ] || fail "the manual page is still installed"
+[ ! -e "$doc" ] || fail "$doc is still there"
+echo "package check: lintian accepted, installed, read, ran and removed $(basename "$deb")"
