@@ -39,7 +39,6 @@ class MirrorRun {
   void IoStop(int test);
   [[noreturn]] void EndRun(int exit_code, const ErrorLocation* location);
   [[noreturn]] void EndWithoutTerminal();
-  void NoteTerminalFiles();
 
   CtrlC ctrl_c_{*this};
   host::Tty tty_{ctrl_c_};
@@ -60,7 +59,7 @@ class MirrorRun {
 void MirrorRun::Run() {
   host::InstallRunHandlers();
   if (!console_.Start()) EndWithoutTerminal();
-  files_.ReadTerminalThrough(tty_);
+  files_.ReachConsoleThrough(console_);
   console_.Clear();
   Explain();
   AskForNames();
@@ -95,16 +94,6 @@ void MirrorRun::AskForNames() {
   target_file_.Bind(target_name_);
   target_file_.Create(&source_file_);
   IoStop(11);
-  NoteTerminalFiles();
-}
-
-// Output to, or typing into, the console's own terminal through a file moves
-// the terminal's cursor behind the console's back.
-void MirrorRun::NoteTerminalFiles() {
-  if (console_.IsThisTerminal(source_file_.Handle()) ||
-      console_.IsThisTerminal(target_file_.Handle())) {
-    console_.CursorMovedElsewhere();
-  }
 }
 
 void MirrorRun::Convert() {
@@ -155,7 +144,7 @@ void MirrorRun::EndRun(int exit_code, const ErrorLocation* location) {
 
 void MirrorRun::EndWithoutTerminal() {
   host::RestoreDispositions();
-  host::WriteToStandardError("b3d-mirror: no terminal: cannot open /dev/tty\n");
+  host::WriteToStandardError("b3d-mirror: kein Terminal: /dev/tty lässt sich nicht öffnen\n");
   host::ExitProcess(1);
 }
 

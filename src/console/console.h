@@ -2,9 +2,11 @@
 
 #include <cstdint>
 
+#include "console/ecma48_writer.h"
 #include "console/key_decoder.h"
 #include "console/line_editor.h"
 #include "console/screen.h"
+#include "host/console_channel.h"
 #include "host/ctrl_c.h"
 #include "host/terminal.h"
 #include "text/line_text.h"
@@ -14,60 +16,84 @@ namespace b3d {
 /// The text screen and keyboard behind the dialogue. Its steps never fail.
 /// A Ctrl-Break only sets a flag; the break check after every key read and
 /// every hand-over of output acts on it: "^C", then the run's Ctrl-C.
-class Console {
+///
+/// It is also the file that a source or target on its own terminal reads or
+/// writes: typed lines come in through its keys and echo, written bytes go
+/// out through its screen, so the screen model always knows every cell.
+/// A continue after a stop from outside, or a resize, is seen at its next
+/// step, and the screen is drawn anew from the model.
+class Console final : public host::ConsoleChannel {
  public:
   static constexpr int kBufferSize = 128;
-  /// How long a lone Esc waits for the rest of a sequence.
-  static constexpr int kEscapeTimeoutMs = 40;
-  /// How long the terminal may take to report its cursor.
-  static constexpr int kCursorReportTimeoutMs = 500;
+  /// How long a lone Esc waits for the rest of a sequence: long enough for
+  /// a slow connection.
+  static constexpr int kEscapeTimeoutMs = 100;
 
   Console(host::Terminal& terminal, host::CtrlCHandler& ctrl_c)
-      : terminal_(terminal), ctrl_c_(ctrl_c), screen_(terminal), editor_(screen_) {}
+      : terminal_(terminal),
+        ctrl_c_(ctrl_c),
+        ecma48_(terminal),
+        screen_(terminal.CellWriter() != nullptr ? *terminal.CellWriter() : ecma48_),
+        editor_(screen_) {}
 
   /// False when there is no terminal to run on.
   bool Start();
   void Clear();
   /// `text` and a line end, shown at once.
   void WriteLine(const LineText& text);
-  /// A typed line: at most 126 characters, none below code 32.
+  /// A typed line: at most 126 bytes, none below code 32.
   void ReadLine(LineText& line);
   /// Shows what is still buffered, runs the break check once more and puts
   /// the terminal's settings back. Safe to call twice.
   void Close();
-  /// The program's own file output or input reached this terminal and moved
-  /// its cursor: the next output starts where the terminal's cursor is.
-  void CursorMovedElsewhere() { cursor_unknown_ = true; }
-  bool IsThisTerminal(int handle) { return terminal_.IsThisTerminal(handle); }
+
+  bool IsConsole(int handle) override { return terminal_.IsThisTerminal(handle); }
+  int ReadAsFile(uint8_t* buffer, int capacity) override;
+  void WriteAsFile(const uint8_t* bytes, int count) override;
 
   const Screen& screen() const { return screen_; }
 
  private:
+  static constexpr int kPieceSize = 128;
+
   void WriteCharacter(uint8_t code);
   void HandOver();
   void BreakCheck();
+  void ServiceEvents();
   int NextKey();
   int DecodeBuffered();
-  bool WaitForKeys(int timeout_ms);
-  void LearnCursor();
-  void Keep(int key);
+  int WaitForKeys(int timeout_ms);
+  void DropKeysInHand();
+  void SourceKey();
+  void EndSourceLine();
+  void TakeBackFromPiece();
+  void EndOfData();
 
   host::Terminal& terminal_;
   host::CtrlCHandler& ctrl_c_;
+  Ecma48Writer ecma48_;
   Screen screen_;
   LineEditor editor_;
   KeyDecoder decoder_;
   bool started_ = false;
   bool closed_ = false;
-  bool cursor_unknown_ = false;
   uint8_t output_[kBufferSize];
   int output_length_ = 0;
   uint8_t bytes_[64];  // read from the terminal, not yet decoded
   int bytes_count_ = 0;
   int bytes_next_ = 0;
-  int kept_[64];  // keys decoded while waiting for a cursor report
-  int kept_count_ = 0;
-  int kept_next_ = 0;
+  int typed_ahead_ = 0;  // bytes still to decode that came before the start
+
+  // The terminal as a source: the piece of the line being typed (handed on
+  // when it is full or finished, with CR LF), and how far it was handed on.
+  uint8_t piece_[kPieceSize + 2];
+  int piece_length_ = 0;
+  int piece_handed_ = 0;
+  bool piece_ready_ = false;
+  bool line_continues_ = false;  // a full piece of this line went on already
+  bool after_cr_ = false;        // an LF right after CR is part of its line end
+  bool data_ended_ = false;
+  bool was_source_ = false;
 };
 
 }  // namespace b3d

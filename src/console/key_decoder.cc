@@ -49,9 +49,6 @@ int KeyDecoder::FeedIdle(uint8_t byte) {
 int KeyDecoder::FeedEscape(uint8_t byte, bool& again) {
   if (byte == '[') {
     state_ = State::kCsiFirst;
-    plain_parameters_ = true;
-    parameters_[0] = parameters_[1] = 0;
-    parameter_count_ = 1;
     return kNoKey;
   }
   if (byte == 'O') {
@@ -65,32 +62,9 @@ int KeyDecoder::FeedEscape(uint8_t byte, bool& again) {
 }
 
 int KeyDecoder::FeedCsi(uint8_t byte, bool& again) {
-  if (Parameter(byte)) {
-    if (byte >= '0' && byte <= '9') {
-      int& value = parameters_[parameter_count_ - 1];
-      if (value < 10000) value = value * 10 + (byte - '0');
-    } else if (byte == ';' && parameter_count_ == 1) {
-      parameter_count_ = 2;
-    } else {
-      plain_parameters_ = false;
-    }
-    return kNoKey;
-  }
-  if (Intermediate(byte)) {
-    plain_parameters_ = false;
-    return kNoKey;
-  }
-  if (Final(byte)) return EndCsi(byte);
+  if (Parameter(byte) || Intermediate(byte)) return kNoKey;
+  if (Final(byte)) return Done(kKeyWithoutCode);
   again = true;
-  return Done(kKeyWithoutCode);
-}
-
-int KeyDecoder::EndCsi(uint8_t final_byte) {
-  if (final_byte == 'R' && expect_report_ && plain_parameters_ && parameter_count_ == 2) {
-    report_row_ = parameters_[0];
-    report_column_ = parameters_[1];
-    return Done(kCursorReport);
-  }
   return Done(kKeyWithoutCode);
 }
 

@@ -9,7 +9,6 @@ namespace b3d {
 enum : int {
   kNoKey = -1,          // nothing complete yet
   kKeyWithoutCode = 256,  // cursor, function, Alt keys: ignored whole
-  kCursorReport = 257,  // the terminal's answer to a cursor position request
 };
 
 /// Turns the bytes a terminal sends into keys. A pure state machine: bytes
@@ -32,10 +31,6 @@ class KeyDecoder {
   int Timeout();
   bool InSequence() const { return state_ != State::kIdle; }
   void Reset() { state_ = State::kIdle; }
-  /// Only while a request is outstanding is ESC [ row ; col R a report.
-  void ExpectCursorReport(bool expect) { expect_report_ = expect; }
-  int ReportedRow() const { return report_row_; }
-  int ReportedColumn() const { return report_column_; }
 
  private:
   enum class State : uint8_t { kIdle, kEscape, kCsi, kCsiFirst, kLinuxFunction, kSs3 };
@@ -43,7 +38,6 @@ class KeyDecoder {
   int FeedIdle(uint8_t byte);
   int FeedEscape(uint8_t byte, bool& again);
   int FeedCsi(uint8_t byte, bool& again);
-  int EndCsi(uint8_t final_byte);
   int Done(int key) {
     state_ = State::kIdle;
     return key;
@@ -51,12 +45,6 @@ class KeyDecoder {
 
   uint8_t erase_;
   State state_ = State::kIdle;
-  bool expect_report_ = false;
-  bool plain_parameters_ = true;  // only digits and one ';' so far
-  int parameters_[2] = {0, 0};
-  int parameter_count_ = 0;
-  int report_row_ = 0;
-  int report_column_ = 0;
 };
 
 }  // namespace b3d

@@ -11,6 +11,11 @@ namespace b3d {
 /// is built from the start of a 128-character buffer that keeps everything
 /// else, so Ctrl-D and Ctrl-F recall what stood there: at the second
 /// prompt, the first answer.
+///
+/// A valid UTF-8 sequence typed (or recalled) is one character: shown as
+/// itself in one cell, taken back and recalled whole. Any other byte of
+/// 128-255 is a character of its own, shown as its code page 437 glyph.
+/// The limit of 126 counts bytes.
 class LineEditor {
  public:
   static constexpr int kBufferSize = 128;
@@ -28,16 +33,23 @@ class LineEditor {
   int RecallEnd() const { return recall_end_; }
 
  private:
-  void Append(uint8_t code);
+  bool ControlKey(int key);
+  void Character(uint8_t byte);
+  void CommitPending();
+  void Append(const uint8_t* bytes, int count);
+  void Echo(const uint8_t* bytes, int count);
   void RemoveLast();
   bool Recall();
-  void Echo(uint8_t code) { screen_.Put(code); }
 
   Screen& screen_;
   uint8_t buffer_[kBufferSize] = {};
-  int length_ = 0;
+  int length_ = 0;  // bytes
   int recall_end_ = 0;
   int delivered_length_ = -1;  // none delivered yet
+  uint8_t sizes_[kLineLimit] = {};  // the byte count of each character
+  int characters_ = 0;
+  uint8_t pending_[4] = {};  // a UTF-8 sequence still being typed
+  int pending_length_ = 0;
 };
 
 }  // namespace b3d

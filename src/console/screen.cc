@@ -11,7 +11,7 @@ constexpr uint8_t kBel = 7;
 constexpr uint8_t kBs = 8;
 constexpr uint8_t kLf = 10;
 constexpr uint8_t kCr = 13;
-constexpr uint8_t kBlank = ' ';
+constexpr uint32_t kBlank = ' ';
 
 int Side(int reported, int if_unknown) {
   if (reported <= 0) return if_unknown;
@@ -23,114 +23,104 @@ int Side(int reported, int if_unknown) {
 void Screen::SetSize(int columns, int rows) {
   columns_ = Side(columns, 80);
   rows_ = Side(rows, 25);
+  writer_.SetSize(columns_, rows_);
+}
+
+void Screen::BlankRows(int from, int to) {
+  for (int r = from; r <= to; ++r) {
+    for (int c = 0; c < kMaxSide; ++c) cells_[r - 1][c] = kBlank;
+  }
+}
+
+void Screen::Resize(int columns, int rows) {
+  int new_columns = Side(columns, columns_);
+  int new_rows = Side(rows, rows_);
+  if (row_ > new_rows) {  // keep the cursor's row in view
+    int lost = row_ - new_rows;
+    std::memmove(cells_[0], cells_[lost], sizeof cells_[0] * static_cast<size_t>(rows_ - lost));
+    BlankRows(rows_ - lost + 1, rows_);
+    row_ -= lost;
+  }
+  if (new_rows < rows_) BlankRows(new_rows + 1, rows_);
+  for (int r = 0; r < new_rows; ++r) {
+    for (int c = new_columns; c < kMaxSide; ++c) cells_[r][c] = kBlank;
+  }
+  if (new_rows > rows_) BlankRows(rows_ + 1, new_rows);
+  if (column_ > new_columns) column_ = new_columns;
+  columns_ = new_columns;
+  rows_ = new_rows;
+  writer_.SetSize(columns_, rows_);
+  Redraw();
 }
 
 void Screen::Clear() {
-  std::memset(cells_, kBlank, sizeof cells_);
+  BlankRows(1, rows_);
   row_ = column_ = 1;
-  Emit("\x1b[H\x1b[2J");
+  writer_.Clear();
 }
 
 void Screen::Put(uint8_t code) {
   switch (code) {
     case kBel:
-      Emit("\a");
+      writer_.Bell();
       break;
     case kBs:
-      if (column_ > 1) {
-        --column_;
-        Emit("\b");
-      }
+      if (column_ > 1) --column_;
       break;
     case kCr:
       column_ = 1;
-      Emit("\r");
       break;
     case kLf:
       LineFeed();
       break;
     default:
-      PutCharacter(code);
+      PutGlyph(Cp437Glyph(code));
   }
 }
 
-// The terminal is never left in its pending-wrap state: after the last
-// column the cursor is moved on explicitly, as the PC moves it at once.
-void Screen::PutCharacter(uint8_t code) {
-  cells_[row_ - 1][column_ - 1] = code;
-  Emit(Cp437Glyph(code));
+// The cursor moves on after the last column at once, as the PC moves it.
+void Screen::PutGlyph(uint32_t code_point) {
+  cells_[row_ - 1][column_ - 1] = code_point;
+  writer_.Cells(row_, column_, &code_point, 1);
   if (column_ < columns_) {
     ++column_;
     return;
   }
   column_ = 1;
-  Emit("\r\n");
-  if (row_ < rows_) {
-    ++row_;
-  } else {
-    ScrollUp();
-  }
+  LineFeed();
 }
 
-// A bare LF is not trusted to keep the column (output processing and
-// newline modes differ), so the column is set again explicitly.
 void Screen::LineFeed() {
   if (row_ < rows_) {
     ++row_;
   } else {
-    Emit("\r\n");
     ScrollUp();
   }
-  EmitMoveTo(row_, column_);
 }
 
 void Screen::ScrollUp() {
   std::memmove(cells_[0], cells_[1], sizeof cells_[0] * static_cast<size_t>(rows_ - 1));
-  std::memset(cells_[rows_ - 1], kBlank, sizeof cells_[0]);
+  BlankRows(rows_, rows_);
+  writer_.ScrollUp();
 }
 
-void Screen::RequestCursorPosition() {
-  Emit("\x1b[6n");
+void Screen::Redraw() {
+  writer_.Clear();
+  for (int r = 1; r <= rows_; ++r) {
+    uint32_t glyphs[kMaxSide];
+    int length = 0;
+    for (int c = 1; c <= columns_; ++c) {
+      glyphs[c - 1] = Cell(r, c);
+      if (glyphs[c - 1] != kBlank) length = c;
+    }
+    if (length > 0) writer_.Cells(r, 1, glyphs, length);
+  }
   Flush();
 }
 
-void Screen::CursorMovedTo(int row, int column) {
-  row_ = row < 1 ? 1 : (row > rows_ ? rows_ : row);
-  column_ = column < 1 ? 1 : (column > columns_ ? columns_ : column);
-}
-
-void Screen::EmitMoveTo(int row, int column) {
-  Emit("\x1b[");
-  EmitNumber(row);
-  Emit(";");
-  EmitNumber(column);
-  Emit("H");
-}
-
-void Screen::EmitNumber(int value) {
-  char digits[4];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0 && count < 4);
-  char text[5];
-  for (int i = 0; i < count; ++i) text[i] = digits[count - 1 - i];
-  text[count] = '\0';
-  Emit(text);
-}
-
-void Screen::Emit(const char* text) {
-  size_t length = std::strlen(text);
-  if (output_length_ + static_cast<int>(length) > kOutputSize) Flush();
-  std::memcpy(output_ + output_length_, text, length);
-  output_length_ += static_cast<int>(length);
-}
-
 void Screen::Flush() {
-  if (output_length_ == 0) return;
-  terminal_.Write(output_, output_length_);
-  output_length_ = 0;
+  writer_.Cursor(row_, column_);
+  writer_.Flush();
 }
 
 }  // namespace b3d

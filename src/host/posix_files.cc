@@ -125,10 +125,10 @@ uint16_t PosixFiles::Identify(int handle, FileIdentity& identity) {
 }
 
 bool PosixFiles::IsConsoleTerminal(int handle) {
-  if (tty_ == nullptr) return false;
+  if (console_ == nullptr) return false;
   if (handle != checked_handle_) {
     checked_handle_ = handle;
-    checked_is_terminal_ = tty_->IsThisTerminal(handle);
+    checked_is_terminal_ = console_->IsConsole(handle);
   }
   return checked_is_terminal_;
 }
@@ -136,7 +136,7 @@ bool PosixFiles::IsConsoleTerminal(int handle) {
 IoResult PosixFiles::Read(int handle, uint8_t* buffer, int capacity) {
   if (IsConsoleTerminal(handle)) {
     CheckCtrlC();
-    return {tty_->ReadAsFile(buffer, capacity), 0};
+    return {console_->ReadAsFile(buffer, capacity), 0};
   }
   for (;;) {
     CheckCtrlC();
@@ -147,6 +147,11 @@ IoResult PosixFiles::Read(int handle, uint8_t* buffer, int capacity) {
 }
 
 IoResult PosixFiles::Write(int handle, const uint8_t* bytes, int count) {
+  if (IsConsoleTerminal(handle)) {
+    CheckCtrlC();
+    console_->WriteAsFile(bytes, count);
+    return {count, 0};
+  }
   int done = 0;
   do {
     CheckCtrlC();

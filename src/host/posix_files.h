@@ -1,8 +1,8 @@
 #pragma once
 
+#include "host/console_channel.h"
 #include "host/ctrl_c.h"
 #include "host/file_host.h"
-#include "host/tty.h"
 
 namespace b3d::host {
 
@@ -14,8 +14,9 @@ class PosixFiles final : public FileHost {
  public:
   explicit PosixFiles(CtrlCHandler& ctrl_c) : ctrl_c_(ctrl_c) {}
 
-  /// A source that is the console's own terminal is read through it.
-  void ReadTerminalThrough(Tty& tty) { tty_ = &tty; }
+  /// A source or target that is the console's own terminal is read and
+  /// written through the console.
+  void ReachConsoleThrough(ConsoleChannel& console) { console_ = &console; }
 
   IoResult OpenForReading(const uint8_t* name, int length) override;
   IoResult Create(const uint8_t* name, int length, const FileIdentity& keep) override;
@@ -33,7 +34,7 @@ class PosixFiles final : public FileHost {
   bool IsConsoleTerminal(int handle);
 
   CtrlCHandler& ctrl_c_;
-  Tty* tty_ = nullptr;
+  ConsoleChannel* console_ = nullptr;
   int checked_handle_ = -1;
   bool checked_is_terminal_ = false;
 };

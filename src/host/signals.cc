@@ -1,7 +1,9 @@
 #include "host/signals.h"
 
 #include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 
@@ -12,35 +14,122 @@ static_assert(sizeof(sigset_t) <= 128);
 
 volatile std::sig_atomic_t g_break = 0;
 volatile std::sig_atomic_t g_ctrl_c = 0;
+volatile std::sig_atomic_t g_continued = 0;
+volatile std::sig_atomic_t g_resized = 0;
 volatile std::sig_atomic_t g_seen = 0;
+volatile std::sig_atomic_t g_guarded_fd = -1;
+const struct termios* volatile g_guarded_settings = nullptr;
 
-constexpr int kRunSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-constexpr int kRunSignalCount = sizeof(kRunSignals) / sizeof(kRunSignals[0]);
-struct sigaction g_saved[kRunSignalCount];
-bool g_installed = false;
+constexpr int kRunSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ, SIGCONT, SIGWINCH};
+constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+// Whose default action ends the process; the real-time ones are added.
+constexpr int kEndingSignals[] = {SIGQUIT, SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                                  SIGXCPU, SIGPWR,    SIGSYS,  SIGTRAP, SIGIO,     SIGSTKFLT,
+                                  SIGSEGV, SIGBUS,    SIGFPE,  SIGILL,  SIGABRT};
+
+struct sigaction g_saved[NSIG];
+bool g_replaced[NSIG] = {};
+int g_order[NSIG];  // the signals replaced, in the order they were
+int g_replaced_count = 0;
+
+// A stack of its own, so that a stack overflow can still put the terminal back.
+alignas(16) unsigned char g_alternate_stack[64 * 1024];
+
+void Count() { g_seen = g_seen + 1; }
 
 void OnBreak(int) {
   g_break = 1;
-  g_seen = g_seen + 1;
+  Count();
 }
 
 void OnCtrlC(int) {
   g_ctrl_c = 1;
-  g_seen = g_seen + 1;
+  Count();
 }
 
-void HandlerFor(int signo, struct sigaction& action) {
+void OnContinued(int) {
+  g_continued = 1;
+  Count();
+}
+
+void OnResized(int) {
+  g_resized = 1;
+  Count();
+}
+
+// Async-signal-safe: only tcgetpgrp, getpgrp and tcsetattr. In the
+// background the terminal belongs to someone else and is left alone.
+void PutTerminalBack() {
+  int fd = g_guarded_fd;
+  const struct termios* settings = g_guarded_settings;
+  if (fd < 0 || settings == nullptr) return;
+  if (::tcgetpgrp(fd) != ::getpgrp()) return;
+  ::tcsetattr(fd, TCSADRAIN, settings);
+}
+
+void Unblock(int signo) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signo);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void OnEnding(int signo) {
+  PutTerminalBack();
+  sigaction(signo, &g_saved[signo], nullptr);
+  Unblock(signo);
+  ::raise(signo);
+  // A fault raised by the hardware comes back when the handler returns, now
+  // at the disposition found at start.
+}
+
+// Stops at the default action, then takes over again: the console sees the
+// continue at its next step.
+void OnStop(int signo) {
+  int saved_errno = errno;
+  PutTerminalBack();
+  struct sigaction stop {}, mine {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(signo, &stop, &mine);
+  Unblock(signo);
+  ::raise(signo);
+  sigaction(signo, &mine, nullptr);
+  g_continued = 1;
+  Count();
+  errno = saved_errno;
+}
+
+void Replace(int signo, void (*handler)(int), bool block_all, int flags) {
+  struct sigaction action;
   std::memset(&action, 0, sizeof action);
-  sigemptyset(&action.sa_mask);
-  for (int s : kRunSignals) sigaddset(&action.sa_mask, s);
-  action.sa_flags = 0;  // no SA_RESTART: a waiting call must return EINTR
-  if (signo == SIGPIPE) {
-    action.sa_handler = SIG_IGN;
-  } else if (signo == SIGINT) {
-    action.sa_handler = OnBreak;
+  if (block_all) {
+    sigfillset(&action.sa_mask);
   } else {
-    action.sa_handler = OnCtrlC;
+    sigemptyset(&action.sa_mask);
+    for (int s : kRunSignals) sigaddset(&action.sa_mask, s);
   }
+  action.sa_flags = flags;  // no SA_RESTART: a waiting call must return EINTR
+  action.sa_handler = handler;
+  if (sigaction(signo, &action, &g_saved[signo]) != 0) return;
+  g_replaced[signo] = true;
+  g_order[g_replaced_count++] = signo;
+}
+
+bool IgnoredAtStart(int signo) {
+  struct sigaction found;
+  return sigaction(signo, nullptr, &found) == 0 && found.sa_handler == SIG_IGN;
+}
+
+void ReplaceUnlessIgnored(int signo, void (*handler)(int), bool block_all, int flags) {
+  if (!IgnoredAtStart(signo)) Replace(signo, handler, block_all, flags);
+}
+
+void InstallAlternateStack() {
+  stack_t stack {};
+  stack.ss_sp = g_alternate_stack;
+  stack.ss_size = sizeof g_alternate_stack;
+  sigaltstack(&stack, nullptr);
 }
 
 sigset_t RunSignalSet() {
@@ -53,18 +142,26 @@ sigset_t RunSignalSet() {
 }  // namespace
 
 void InstallRunHandlers() {
-  for (int i = 0; i < kRunSignalCount; ++i) {
-    struct sigaction action;
-    HandlerFor(kRunSignals[i], action);
-    sigaction(kRunSignals[i], &action, &g_saved[i]);
-  }
-  g_installed = true;
+  Replace(SIGINT, OnBreak, false, 0);
+  Replace(SIGTERM, OnCtrlC, false, 0);
+  Replace(SIGHUP, OnCtrlC, false, 0);
+  Replace(SIGPIPE, SIG_IGN, false, 0);
+  Replace(SIGXFSZ, SIG_IGN, false, 0);
+  Replace(SIGCONT, OnContinued, false, 0);
+  Replace(SIGWINCH, OnResized, false, 0);
+  for (int s : kStopSignals) ReplaceUnlessIgnored(s, OnStop, false, 0);
+  InstallAlternateStack();
+  for (int s : kEndingSignals) ReplaceUnlessIgnored(s, OnEnding, true, SA_ONSTACK);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) ReplaceUnlessIgnored(s, OnEnding, true, SA_ONSTACK);
 }
 
 void RestoreDispositions() {
-  if (!g_installed) return;
-  for (int i = 0; i < kRunSignalCount; ++i) sigaction(kRunSignals[i], &g_saved[i], nullptr);
-  g_installed = false;
+  for (int i = 0; i < g_replaced_count; ++i) {
+    int signo = g_order[i];
+    sigaction(signo, &g_saved[signo], nullptr);
+    g_replaced[signo] = false;
+  }
+  g_replaced_count = 0;
 }
 
 void BlockAllSignals() {
@@ -73,9 +170,38 @@ void BlockAllSignals() {
   sigprocmask(SIG_BLOCK, &all, nullptr);
 }
 
+void GuardTerminal(int fd, const struct termios* found) {
+  g_guarded_settings = found;
+  g_guarded_fd = fd;
+}
+
+void UnguardTerminal() { g_guarded_fd = -1; }
+
+void ReplaceGuardedSettings(struct termios* guarded, const struct termios& settings) {
+  sigset_t all, before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  *guarded = settings;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
 bool CtrlCSignalled() { return g_ctrl_c != 0; }
 bool BreakFlag() { return g_break != 0; }
 void ClearBreakFlag() { g_break = 0; }
+
+bool TakeContinued() {
+  if (g_continued == 0) return false;
+  g_continued = 0;
+  return true;
+}
+
+bool TakeResized() {
+  if (g_resized == 0) return false;
+  g_resized = 0;
+  return true;
+}
+
+bool EventPending() { return g_continued != 0 || g_resized != 0; }
 unsigned SignalsSeen() { return static_cast<unsigned>(g_seen); }
 
 RunSignalsBlocked::RunSignalsBlocked() {

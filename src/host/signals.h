@@ -1,5 +1,7 @@
 #pragma once
 
+#include <termios.h>
+
 namespace b3d::host {
 
 // How the signals of a Linux terminal stand in for the PC's:
@@ -7,8 +9,20 @@ namespace b3d::host {
 //                   acts on at its own steps.
 //   SIGTERM, SIGHUP the Ctrl-C the platform signals: the run ends at the next
 //                   host call, or at once when one is waiting.
-//   SIGPIPE         ignored, so a closed pipe is a failed write.
-// All handlers only set flags; none restarts an interrupted call.
+//   SIGPIPE         ignored, so a closed pipe is a failed write (160).
+//   SIGXFSZ         ignored, so a file size limit is a full disk (101).
+//   SIGTSTP, SIGTTIN, SIGTTOU
+//                   stops from outside: the terminal is put back (in the
+//                   foreground), then the process stops; on continuing the
+//                   console takes over again at its next step.
+//   SIGCONT, SIGWINCH
+//                   only set a flag the console acts on.
+//   every other signal whose default action ends the process
+//                   the terminal is put back, then the signal ends the
+//                   process as it would have (raised again at the
+//                   disposition found at start).
+// Signals that were ignored at start stay ignored, the run's own excepted.
+// None of the handlers restarts an interrupted call.
 
 /// Saves the dispositions the run replaces, then installs its own.
 void InstallRunHandlers();
@@ -17,15 +31,30 @@ void RestoreDispositions();
 /// From here on no signal can cut the process short.
 void BlockAllSignals();
 
+/// The settings that the handlers of the stopping and ending signals put
+/// back on the terminal `fd` while the console's are in force; `found` must
+/// stay valid until UnguardTerminal().
+void GuardTerminal(int fd, const struct termios* found);
+void UnguardTerminal();
+/// Changes the settings that GuardTerminal() handed over, with no handler
+/// reading them halfway.
+void ReplaceGuardedSettings(struct termios* guarded, const struct termios& settings);
+
 bool CtrlCSignalled();
 bool BreakFlag();
 void ClearBreakFlag();
+/// Whether the process was continued, or the window resized, since the
+/// last call; clears the flag.
+bool TakeContinued();
+bool TakeResized();
+bool EventPending();
 /// Counts every signal the handlers have seen, so that a call cut short can
 /// tell a signal's doing from the platform's.
 unsigned SignalsSeen();
 
 /// A signal set to hand to ppoll: the caller's mask with the run's signals
-/// blocked, so that none can slip in between a check and the wait.
+/// (and the continue and resize signals) blocked, so that none can slip in
+/// between a check and the wait.
 class RunSignalsBlocked {
  public:
   RunSignalsBlocked();

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "host/screen_writer.h"
+
 namespace b3d::host {
 
 struct ScreenSize {
@@ -16,6 +18,12 @@ class Terminal {
   /// What a key wait ended with, besides bytes.
   static constexpr int kTimedOut = 0;
   static constexpr int kBreak = -1;
+  /// Something happened to the terminal: see TakeEvents().
+  static constexpr int kEvent = -2;
+
+  /// Events, as bits of TakeEvents().
+  static constexpr unsigned kContinued = 1;  // stopped from outside and continued
+  static constexpr unsigned kResized = 2;
 
   /// Opens the terminal and puts it into the console's settings; false when
   /// there is no terminal.
@@ -25,11 +33,24 @@ class Terminal {
   virtual ScreenSize Size() = 0;
   /// The byte the terminal's erase key sends.
   virtual uint8_t EraseCharacter() = 0;
+  /// How many bytes already waited when the console started: typed under
+  /// the settings found, so an LF among them was an Enter.
+  virtual int TypedAhead() = 0;
+  /// A terminal with cells of its own writes the screen through this; null
+  /// for a terminal that takes escape sequences through Write().
+  virtual ScreenWriter* CellWriter() { return nullptr; }
   /// Writes all bytes, going on after short writes.
   virtual void Write(const uint8_t* bytes, int count) = 0;
   /// Waits up to `timeout_ms` (-1: without limit) for key bytes; returns
-  /// how many were read, kTimedOut, or kBreak when Ctrl-Break is pending.
+  /// how many were read, kTimedOut, kBreak when Ctrl-Break is pending, or
+  /// kEvent when an event waits.
   virtual int ReadKeys(uint8_t* buffer, int capacity, int timeout_ms) = 0;
+  /// The events since the last call, as bits; clears them.
+  virtual unsigned TakeEvents() = 0;
+  /// After a continue: waits until the program is in the foreground, takes
+  /// the terminal's settings again as the ones to restore (unless they are
+  /// still the console's) and puts the console's settings in force.
+  virtual void Resume() = 0;
   /// Throws away the keys typed ahead and not yet read.
   virtual void DiscardTypedAhead() = 0;
   virtual bool BreakPending() = 0;

@@ -7,13 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "host/signals.h"
 
 namespace b3d::host {
 namespace {
 
-constexpr uint8_t kCtrlZ = 26;
+constexpr int kForegroundPollMs = 100;
 
 struct termios ConsoleSettings(const struct termios& found) {
   struct termios s = found;
@@ -29,15 +30,9 @@ struct termios ConsoleSettings(const struct termios& found) {
   return s;
 }
 
-// The PC's console read through a handle: the terminal edits the line,
-// Enter (CR) ends it and Ctrl-Z at its start is the end of the data.
-struct termios FileReadSettings(const struct termios& console) {
-  struct termios s = console;
-  s.c_lflag |= ICANON | ECHO | ECHOE;
-  s.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
-  s.c_cc[VEOL] = '\r';
-  s.c_cc[VEOF] = kCtrlZ;
-  return s;
+bool SameSettings(const struct termios& a, const struct termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
 }  // namespace
@@ -50,14 +45,19 @@ bool Tty::Start() {
     fd = moved;
   }
   if (fd < 0) return false;
-  if (::tcgetattr(fd, &found_) != 0) {
-    ::close(fd);
+  fd_ = fd;
+  WaitForForeground();
+  if (::tcgetattr(fd_, &found_) != 0) {
+    ::close(fd_);
+    fd_ = -1;
     return false;
   }
-  fd_ = fd;
   console_ = ConsoleSettings(found_);
+  GuardTerminal(fd_, &found_);
   SetSettings(console_);
   changed_ = true;
+  int waiting = 0;
+  typed_ahead_ = ::ioctl(fd_, FIONREAD, &waiting) == 0 ? waiting : 0;
   return true;
 }
 
@@ -66,10 +66,38 @@ void Tty::SetSettings(const struct termios& settings) {
   }
 }
 
+// In the background the terminal is the foreground's: its settings are
+// whatever its shell put back when it took the terminal.
 void Tty::Restore() {
   if (!changed_) return;
-  SetSettings(found_);
+  if (::tcgetpgrp(fd_) == ::getpgrp()) SetSettings(found_);
+  UnguardTerminal();
   changed_ = false;
+}
+
+// Asks without touching the terminal: tcgetpgrp works from the background.
+void Tty::WaitForForeground() {
+  for (;;) {
+    RunSignalsBlocked blocked;
+    if (CtrlCSignalled()) ctrl_c_.OnCtrlC();
+    pid_t foreground = ::tcgetpgrp(fd_);
+    if (foreground < 0 || foreground == ::getpgrp()) return;
+    struct timespec pause = {0, kForegroundPollMs * 1000000L};
+    ::ppoll(nullptr, 0, &pause, static_cast<const sigset_t*>(blocked.WaitMask()));
+  }
+}
+
+// The settings now in force are the ones to put back, unless they are still
+// the console's (a continue without a stop, or a shell that left them).
+void Tty::Resume() {
+  if (!changed_) return;
+  WaitForForeground();
+  struct termios now;
+  if (::tcgetattr(fd_, &now) == 0 && !SameSettings(now, console_)) {
+    ReplaceGuardedSettings(&found_, now);
+    console_ = ConsoleSettings(found_);
+  }
+  SetSettings(console_);
 }
 
 ScreenSize Tty::Size() {
@@ -88,6 +116,8 @@ uint8_t Tty::EraseCharacter() {
   return erase == _POSIX_VDISABLE ? 8 : erase;
 }
 
+int Tty::TypedAhead() { return typed_ahead_; }
+
 void Tty::Write(const uint8_t* bytes, int count) {
   while (count > 0) {
     ssize_t n = ::write(fd_, bytes, static_cast<size_t>(count));
@@ -105,6 +135,7 @@ int Tty::ReadKeys(uint8_t* buffer, int capacity, int timeout_ms) {
     RunSignalsBlocked blocked;
     if (CtrlCSignalled()) ctrl_c_.OnCtrlC();
     if (BreakFlag()) return kBreak;
+    if (EventPending()) return kEvent;
     struct pollfd wanted = {fd_, POLLIN, 0};
     struct timespec limit = {timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
     int ready = ::ppoll(&wanted, 1, timeout_ms < 0 ? nullptr : &limit,
@@ -119,6 +150,13 @@ int Tty::ReadKeys(uint8_t* buffer, int capacity, int timeout_ms) {
   }
 }
 
+unsigned Tty::TakeEvents() {
+  unsigned events = 0;
+  if (TakeContinued()) events |= kContinued;
+  if (TakeResized()) events |= kResized;
+  return events;
+}
+
 void Tty::DiscardTypedAhead() { ::tcflush(fd_, TCIFLUSH); }
 
 bool Tty::BreakPending() { return BreakFlag(); }
@@ -131,34 +169,6 @@ bool Tty::IsThisTerminal(int handle) {
   if (fd_ < 0 || handle < 0 || !::isatty(handle)) return false;
   pid_t session = ::tcgetsid(handle);
   return session >= 0 && session == ::getsid(0);
-}
-
-int Tty::ReadAsFile(uint8_t* buffer, int capacity) {
-  SetSettings(FileReadSettings(console_));
-  int got = -1;
-  for (;;) {
-    if (CtrlCSignalled() || BreakFlag()) break;
-    ssize_t n = ::read(fd_, buffer, static_cast<size_t>(capacity - 1));
-    if (n < 0 && errno == EINTR) continue;
-    got = n < 0 ? 0 : static_cast<int>(n);
-    break;
-  }
-  SetSettings(console_);
-  if (got < 0) {
-    if (BreakFlag()) {
-      static const uint8_t kShown[] = {'^', 'C', '\r', '\n'};
-      Write(kShown, sizeof kShown);
-    }
-    ctrl_c_.OnCtrlC();
-  }
-  if (got > 0 && buffer[got - 1] == '\r') {
-    static const uint8_t kLineEnd[] = {'\r', '\n'};
-    Write(kLineEnd, sizeof kLineEnd);  // Enter echoes as a line end
-    buffer[got++] = '\n';
-  } else if (got > 0 && got < capacity - 1 && buffer[got - 1] != '\n') {
-    buffer[got++] = kCtrlZ;  // Ctrl-Z inside a line ends the data there
-  }
-  return got;
 }
 
 }  // namespace b3d::host

@@ -15,7 +15,8 @@ namespace b3d::host {
 /// the interrupt key and a BREAK raise SIGINT (Ctrl-Break) without flushing
 /// the queues. Output processing is left as it was found. The settings are
 /// changed and put back with TCSADRAIN, never with a flush, so keys typed
-/// ahead are kept.
+/// ahead are kept. The settings are only ever changed in the foreground;
+/// a program started or continued in the background waits for it.
 class Tty final : public Terminal {
  public:
   explicit Tty(CtrlCHandler& ctrl_c) : ctrl_c_(ctrl_c) {}
@@ -24,25 +25,24 @@ class Tty final : public Terminal {
   void Restore() override;
   ScreenSize Size() override;
   uint8_t EraseCharacter() override;
+  int TypedAhead() override;
   void Write(const uint8_t* bytes, int count) override;
   int ReadKeys(uint8_t* buffer, int capacity, int timeout_ms) override;
+  unsigned TakeEvents() override;
+  void Resume() override;
   void DiscardTypedAhead() override;
   bool BreakPending() override;
   void ClearBreak() override;
   bool IsThisTerminal(int handle) override;
 
-  /// Reads the terminal as a file, as the PC read its console through a
-  /// handle: typed characters are echoed, the erase key removes the last
-  /// one, Enter delivers the line with CR LF and Ctrl-Z ends the data. The
-  /// interrupt key is the Ctrl-C that ends the run: "^C", then the end.
-  int ReadAsFile(uint8_t* buffer, int capacity);
-
  private:
   void SetSettings(const struct termios& settings);
+  void WaitForForeground();
 
   CtrlCHandler& ctrl_c_;
   int fd_ = -1;
   bool changed_ = false;
+  int typed_ahead_ = 0;
   struct termios found_ {};
   struct termios console_ {};
 };

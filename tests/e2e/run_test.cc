@@ -81,7 +81,7 @@ TEST_F(RunTest, WithoutATerminalItSaysSoAndExitsWith1) {
   options.input = Redirect::Closed();
   PtySession session(kProgram, options);
   EXPECT_EQ(session.Finish(), 1);
-  EXPECT_EQ(session.Errors(), "b3d-mirror: no terminal: cannot open /dev/tty\n");
+  EXPECT_EQ(session.Errors(), "b3d-mirror: kein Terminal: /dev/tty lässt sich nicht öffnen\n");
   EXPECT_EQ(session.Output(), "");
 }
 

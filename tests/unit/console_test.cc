@@ -47,7 +47,7 @@ struct ConsoleFixture {
   std::string Row(int row) const {
     std::string text;
     const Screen& s = console.screen();
-    for (int c = 1; c <= s.Columns(); ++c) text += static_cast<char>(s.Cell(row, c));
+    for (int c = 1; c <= s.Columns(); ++c) text += testing::Utf8(s.Cell(row, c));
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
   }
@@ -76,7 +76,7 @@ TEST(LineEditor, KeysAndTheLineTheyGive) {
       {"Ctrl-A empties the line", "abc\x01xy\r", "xy", "xy"},
       {"ignored control codes", "a\tb\x1a" "c\x11\x03\x0a\r", "abc", "abc"},
       {"keys without a code", "a\x1b[Ab\x1bOPc\x1b[[Ad\x1bxe\x1b[3~\r", "abcde", "abcde"},
-      {"8-bit characters", "\xe4\x80\xff\r", "\xe4\x80\xff", "\xe4\x80\xff"},
+      {"8-bit characters", "\xe4\x80\xff\r", "\xe4\x80\xff", "\u03a3\u00c7\u00a0"},
       {"126 characters are taken", s126 + "tu\r", s126, s126.substr(0, 80)},
       {"Ctrl-D at the first prompt", "\x04\x06\r", "", ""},
   };

@@ -4,9 +4,17 @@
 #include <deque>
 #include <string>
 
+#include "console/cp437.h"
 #include "host/terminal.h"
 
 namespace b3d::testing {
+
+/// A screen cell's glyph as UTF-8.
+inline std::string Utf8(uint32_t code_point) {
+  uint8_t bytes[4];
+  int count = EncodeUtf8(code_point, bytes);
+  return std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
+}
 
 /// A terminal in memory: what the console wrote, the keys it is to read.
 /// A pause, or an empty key queue, is a time-out; `break_after_keys` raises
@@ -25,7 +33,10 @@ class FakeTerminal final : public host::Terminal {
   bool started = false, restored = false, start_fails = false;
   bool break_pending = false;
   int break_after_keys = -1;
-  int writes = 0, discards = 0, timeouts = 0;
+  int writes = 0, discards = 0, timeouts = 0, resumes = 0;
+  int typed_ahead = 0;
+  unsigned events = 0;   // handed out by the next TakeEvents()
+  int event_after_keys = -1;  // an event once that many bytes have been read
 
   bool Start() override {
     started = true;
@@ -45,6 +56,10 @@ class FakeTerminal final : public host::Terminal {
       break_pending = true;
     }
     if (break_pending) return kBreak;
+    if (event_after_keys == 0) {
+      event_after_keys = -1;
+      return kEvent;
+    }
     if (keys.empty() || keys.front() == kPause) {
       if (!keys.empty()) keys.pop_front();
       ++timeouts;
@@ -53,12 +68,20 @@ class FakeTerminal final : public host::Terminal {
     buffer[0] = static_cast<uint8_t>(keys.front());
     keys.pop_front();
     if (break_after_keys > 0) --break_after_keys;
+    if (event_after_keys > 0) --event_after_keys;
     return 1;
   }
   void DiscardTypedAhead() override {
     ++discards;
     keys.clear();
   }
+  int TypedAhead() override { return typed_ahead; }
+  unsigned TakeEvents() override {
+    unsigned taken = events;
+    events = 0;
+    return taken;
+  }
+  void Resume() override { ++resumes; }
   bool BreakPending() override { return break_pending; }
   void ClearBreak() override { break_pending = false; }
   bool IsThisTerminal(int) override { return false; }

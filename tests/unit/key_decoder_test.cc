@@ -52,26 +52,13 @@ TEST(KeyDecoder, BytesBecomeKeys) {
       {"Esc then Enter", "\x1b\r", {27, 13}},
       {"a control byte cuts a sequence", "\x1b[1\rz", {none, 13, 'z'}},
       {"cut sequence at the time-out", "\x1b[12", {none}},
-      {"cursor report without a request is a key", "\x1b[5;10R", {none}},
+      {"a report sequence is a key like any other", "\x1b[5;10R", {none}},
   };
   for (const KeyCase& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << c.what;
 }
 
 TEST(KeyDecoder, Code127IsACharacterWhenTheEraseKeyIsCtrlH) {
   EXPECT_EQ(Decode("\x7f\x08", 8), (std::vector<int>{127, 8}));
-}
-
-TEST(KeyDecoder, ACursorReportIsTakenOnlyWhileExpected) {
-  KeyDecoder decoder;
-  decoder.ExpectCursorReport(true);
-  int key = kNoKey;
-  bool again = false;
-  for (char c : std::string("\x1b[12;34R")) key = decoder.Feed(static_cast<uint8_t>(c), again);
-  EXPECT_EQ(key, kCursorReport);
-  EXPECT_EQ(decoder.ReportedRow(), 12);
-  EXPECT_EQ(decoder.ReportedColumn(), 34);
-  for (char c : std::string("\x1b[?12;34R")) key = decoder.Feed(static_cast<uint8_t>(c), again);
-  EXPECT_EQ(key, kKeyWithoutCode);
 }
 
 }  // namespace

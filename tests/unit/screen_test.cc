@@ -1,5 +1,7 @@
 #include "console/screen.h"
 
+#include "console/ecma48_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,7 +15,8 @@ using testing::FakeTerminal;
 
 struct ScreenFixture {
   FakeTerminal terminal;
-  Screen screen{terminal};
+  Ecma48Writer writer{terminal};
+  Screen screen{writer};
   ScreenFixture(int columns, int rows) {
     screen.SetSize(columns, rows);
     screen.Clear();
@@ -23,7 +26,7 @@ struct ScreenFixture {
   }
   std::string Row(int row) const {
     std::string text;
-    for (int c = 1; c <= screen.Columns(); ++c) text += static_cast<char>(screen.Cell(row, c));
+    for (int c = 1; c <= screen.Columns(); ++c) text += testing::Utf8(screen.Cell(row, c));
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
   }
@@ -31,7 +34,8 @@ struct ScreenFixture {
 
 TEST(Screen, SizesOutOfRange) {
   FakeTerminal terminal;
-  Screen screen(terminal);
+  Ecma48Writer writer(terminal);
+  Screen screen(writer);
   screen.SetSize(0, 0);
   EXPECT_EQ(screen.Columns(), 80);
   EXPECT_EQ(screen.Rows(), 25);

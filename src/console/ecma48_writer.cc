@@ -1,0 +1,108 @@
+#include "console/ecma48_writer.h"
+
+#include <cstring>
+
+#include "console/cp437.h"
+
+namespace b3d {
+
+void Ecma48Writer::SetSize(int columns, int rows) {
+  columns_ = columns;
+  rows_ = rows;
+  known_ = false;
+}
+
+void Ecma48Writer::Clear() {
+  Emit("\x1b[H\x1b[2J");
+  row_ = column_ = 1;
+  known_ = true;
+  pending_wrap_ = false;
+}
+
+void Ecma48Writer::Cells(int row, int column, const uint32_t* glyphs, int count) {
+  MoveTo(row, column);
+  for (int i = 0; i < count; ++i) {
+    uint8_t bytes[4];
+    EmitBytes(bytes, EncodeUtf8(glyphs[i], bytes));
+  }
+  column_ += count;
+  if (column_ > columns_) {
+    column_ = columns_;
+    pending_wrap_ = true;
+  }
+}
+
+// A line feed on the bottom row scrolls; CR first, so that it works with
+// and without the terminal's newline translation, and out of a pending wrap.
+void Ecma48Writer::ScrollUp() {
+  if (!known_ || row_ != rows_) MoveTo(rows_, 1);
+  Emit("\r\n");
+  column_ = 1;
+  pending_wrap_ = false;
+}
+
+void Ecma48Writer::Cursor(int row, int column) {
+  wanted_row_ = row;
+  wanted_column_ = column;
+}
+
+void Ecma48Writer::Flush() {
+  MoveTo(wanted_row_, wanted_column_);
+  if (output_length_ == 0) return;
+  terminal_.Write(output_, output_length_);
+  output_length_ = 0;
+}
+
+void Ecma48Writer::MoveTo(int row, int column) {
+  if (known_ && row == row_) {
+    if (column == 1 && (pending_wrap_ || column_ != 1)) {
+      Emit("\r");
+      column_ = 1;
+      pending_wrap_ = false;
+      return;
+    }
+    if (!pending_wrap_ && column == column_) return;
+    if (!pending_wrap_ && column == column_ - 1) {
+      Emit("\b");
+      column_ = column;
+      return;
+    }
+  }
+  Emit("\x1b[");
+  EmitNumber(row);
+  Emit(";");
+  EmitNumber(column);
+  Emit("H");
+  row_ = row;
+  column_ = column;
+  known_ = true;
+  pending_wrap_ = false;
+}
+
+void Ecma48Writer::EmitNumber(int value) {
+  char digits[4];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0 && count < 4);
+  char text[5];
+  for (int i = 0; i < count; ++i) text[i] = digits[count - 1 - i];
+  text[count] = '\0';
+  Emit(text);
+}
+
+void Ecma48Writer::Emit(const char* text) {
+  EmitBytes(reinterpret_cast<const uint8_t*>(text), static_cast<int>(std::strlen(text)));
+}
+
+void Ecma48Writer::EmitBytes(const uint8_t* bytes, int count) {
+  if (output_length_ + count > kOutputSize) {
+    terminal_.Write(output_, output_length_);
+    output_length_ = 0;
+  }
+  std::memcpy(output_ + output_length_, bytes, static_cast<size_t>(count));
+  output_length_ += count;
+}
+
+}  // namespace b3d
