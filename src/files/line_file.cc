@@ -28,11 +28,19 @@ void LineFile::Fail(uint16_t error) {
 
 void LineFile::Bind(const LineText& name) {
   name_ = Slice(name, 1, kNameLimit);
+  name_bytes_ = name_.Bytes();
+  name_length_ = name_.Length();
+  bound_ = true;
+}
+
+void LineFile::BindWhole(const uint8_t* name, int length) {
+  name_bytes_ = name;
+  name_length_ = length;
   bound_ = true;
 }
 
 bool LineFile::OpenStandard(int handle) {
-  if (!name_.Empty()) return false;
+  if (name_length_ != 0) return false;
   handle_ = handle;
   standard_handle_ = true;
   return true;
@@ -42,7 +50,7 @@ void LineFile::OpenForReading() {
   BeginStep();
   if (!bound_) return Fail(kNotBound);
   if (!OpenStandard(host::kStandardInput)) {
-    host::IoResult opened = host_.OpenForReading(name_.Bytes(), name_.Length());
+    host::IoResult opened = host_.OpenForReading(name_bytes_, name_length_);
     if (opened.error != 0) return Fail(opened.error);
     handle_ = opened.value;
     standard_handle_ = false;
@@ -53,6 +61,7 @@ void LineFile::OpenForReading() {
 
 void LineFile::Create(const LineFile* apart_from) {
   BeginStep();
+  refused_as_source_ = false;
   if (!bound_) return Fail(kNotBound);
   host::FileIdentity keep;
   if (apart_from != nullptr && apart_from->mode_ == Mode::kReading &&
@@ -62,10 +71,16 @@ void LineFile::Create(const LineFile* apart_from) {
   host::FileIdentity mine;
   if (OpenStandard(host::kStandardOutput)) {
     if (uint16_t error = host_.Identify(handle_, mine)) return Fail(error);
-    if (host::SameRegularFile(mine, keep)) return Fail(kAccessDenied);
+    if (host::SameRegularFile(mine, keep)) {
+      refused_as_source_ = true;
+      return Fail(kAccessDenied);
+    }
   } else {
-    host::IoResult created = host_.Create(name_.Bytes(), name_.Length(), keep);
-    if (created.error != 0) return Fail(created.error);
+    host::IoResult created = host_.Create(name_bytes_, name_length_, keep);
+    if (created.error != 0) {
+      refused_as_source_ = created.value == host::kRefusedAsKept;
+      return Fail(created.error);
+    }
     handle_ = created.value;
     standard_handle_ = false;
     if (uint16_t error = host_.Identify(handle_, mine)) {

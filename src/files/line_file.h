@@ -22,6 +22,9 @@ class LineFile {
   /// Keeps the first 79 characters of `name`; an empty name stands for the
   /// standard input (reading) or standard output (writing).
   void Bind(const LineText& name);
+  /// Binds `length` bytes at `name`, used whole, without a copy: the caller
+  /// keeps them for as long as the file is used (a command-line argument).
+  void BindWhole(const uint8_t* name, int length);
   void OpenForReading();
   /// Creates the file, cutting an existing one; refuses the file that
   /// `apart_from` is reading, before anything is cut.
@@ -34,6 +37,8 @@ class LineFile {
   void Close();
 
   bool IsOpen() const { return mode_ != Mode::kClosed; }
+  /// The last Create was refused because this is the file it was to keep.
+  bool RefusedAsTheSource() const { return refused_as_source_; }
   /// The platform's handle while the file is open.
   int Handle() const { return handle_; }
 
@@ -54,7 +59,10 @@ class LineFile {
   host::FileHost& host_;
   uint16_t& last_io_error_;
   LineText name_;
+  const uint8_t* name_bytes_ = nullptr;  // the name in use: name_'s or the caller's
+  int name_length_ = 0;
   bool bound_ = false;
+  bool refused_as_source_ = false;
   Mode mode_ = Mode::kClosed;
   int handle_ = -1;
   bool standard_handle_ = false;

@@ -8,6 +8,9 @@ namespace b3d::host {
 inline constexpr int kStandardInput = 0;
 inline constexpr int kStandardOutput = 1;
 
+/// The value of a Create refused because the name designates `keep`.
+inline constexpr int kRefusedAsKept = -2;
+
 /// A handle or a byte count, and the error number of a failed call (0: none).
 struct IoResult {
   int value = 0;
@@ -36,7 +39,7 @@ class FileHost {
   virtual IoResult OpenForReading(const uint8_t* name, int length) = 0;
   /// Creates a file, or cuts an existing one to length 0. A read-only file,
   /// a directory and the file `keep` designates are refused with 5, before
-  /// anything is cut.
+  /// anything is cut; the last with kRefusedAsKept as value.
   virtual IoResult Create(const uint8_t* name, int length, const FileIdentity& keep) = 0;
   virtual uint16_t Identify(int handle, FileIdentity& identity) = 0;
   /// One read call of up to `capacity` bytes; 0 bytes is the end of the data.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "host/dos_error.h"
@@ -13,11 +14,16 @@
 namespace b3d::host {
 namespace {
 
-// Names are at most 79 bytes, so a path always fits here.
+// A name as the platform takes it: NUL-terminated, used whole. One longer
+// than the platform takes is refused by it, never cut here.
 struct Path {
-  char text[256];
+  char text[PATH_MAX + 1];
+  bool too_long = false;
   Path(const uint8_t* name, int length) {
-    if (length > 255) length = 255;
+    if (length > PATH_MAX) {
+      length = 0;
+      too_long = true;
+    }
     std::memcpy(text, name, static_cast<size_t>(length));
     text[length] = '\0';
   }
@@ -26,7 +32,7 @@ struct Path {
 bool DirectoryPartMissing(const char* path) {
   const char* slash = std::strrchr(path, '/');
   if (slash == nullptr || slash == path) return false;
-  char directory[256];
+  char directory[PATH_MAX + 1];
   size_t length = static_cast<size_t>(slash - path);
   std::memcpy(directory, path, length);
   directory[length] = '\0';
@@ -77,13 +83,14 @@ IoResult PosixFiles::OpenFailure(const char* path, int errnum, bool creating) {
   return {-1, DosErrorFromErrno(errnum, creating ? FileStep::kCreate : FileStep::kOpen)};
 }
 
-IoResult PosixFiles::Refuse(int fd) {
+IoResult PosixFiles::Refuse(int fd, int value) {
   ::close(fd);
-  return {-1, 5};
+  return {value, 5};
 }
 
 IoResult PosixFiles::OpenForReading(const uint8_t* name, int length) {
   Path path(name, length);
+  if (path.too_long) return OpenFailure(path.text, ENAMETOOLONG, false);
   int fd = OpenRetrying(path.text, O_RDONLY);
   if (fd < 0) return OpenFailure(path.text, errno, false);
   struct stat st;
@@ -95,6 +102,7 @@ IoResult PosixFiles::OpenForReading(const uint8_t* name, int length) {
 // that a refused target stays exactly as it was.
 IoResult PosixFiles::Create(const uint8_t* name, int length, const FileIdentity& keep) {
   Path path(name, length);
+  if (path.too_long) return OpenFailure(path.text, ENAMETOOLONG, true);
   bool created = true;
   int fd = OpenRetrying(path.text, O_WRONLY | O_CREAT | O_EXCL);
   if (fd < 0 && errno == EEXIST) {
@@ -108,7 +116,8 @@ IoResult PosixFiles::Create(const uint8_t* name, int length, const FileIdentity&
     ::close(fd);
     return {-1, DosErrorFromErrno(saved_errno, FileStep::kCreate)};
   }
-  if ((!created && ReadOnly(st)) || SameRegularFile(IdentityOf(st), keep)) return Refuse(fd);
+  if (SameRegularFile(IdentityOf(st), keep)) return Refuse(fd, kRefusedAsKept);
+  if (!created && ReadOnly(st)) return Refuse(fd);
   if (S_ISREG(st.st_mode) && st.st_size != 0 && ::ftruncate(fd, 0) != 0) {
     int saved_errno = errno;
     ::close(fd);

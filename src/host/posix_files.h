@@ -29,7 +29,7 @@ class PosixFiles final : public FileHost {
   void CheckCtrlC();
   int OpenRetrying(const char* path, int flags);
   IoResult OpenFailure(const char* path, int errnum, bool creating);
-  IoResult Refuse(int fd);
+  IoResult Refuse(int fd, int value = -1);
 
   bool IsConsoleTerminal(int handle);
 

@@ -47,6 +47,7 @@ class FakeFiles final : public host::FileHost {
     last_name.assign(reinterpret_cast<const char*>(name), static_cast<size_t>(length));
     kept = keep;
     if (create_error != 0) return {-1, create_error};
+    if (host::SameRegularFile(target_identity, keep)) return {host::kRefusedAsKept, 5};
     target.clear();
     return {kTarget, 0};
   }

@@ -260,6 +260,48 @@ TEST(LineFile, TheSourceItselfIsNeverTheTarget) {
   EXPECT_EQ(standard.files.reads, 0);
 }
 
+// The command line tells this refusal from any other denied access.
+TEST(LineFile, ARefusalAsTheSourceIsToldFromOtherDeniedAccess) {
+  struct Case {
+    const char* what;
+    bool target_is_source;
+    bool on_standard_output;
+    uint16_t create_error;
+  };
+  const Case cases[] = {
+      {"named target that is the source", true, false, 0},
+      {"standard output that is the source", true, true, 0},
+      {"read-only target", false, false, 5},
+  };
+  for (const Case& c : cases) {
+    Copier copier;
+    copier.files.source = "x\r\n";
+    if (c.target_is_source) {
+      copier.files.target_identity = copier.files.source_identity;
+      copier.files.standard_output_identity = copier.files.source_identity;
+    }
+    copier.files.create_error = c.create_error;
+    EXPECT_EQ(copier.Run("in.b3d", c.on_standard_output ? "" : "out.b3d"), 11) << c.what;
+    EXPECT_EQ(copier.last_io_error, 5) << c.what;
+    EXPECT_EQ(copier.target.RefusedAsTheSource(), c.target_is_source) << c.what;
+  }
+}
+
+TEST(LineFile, ANameBoundWholeReachesThePlatformWhole) {
+  FakeFiles files;
+  uint16_t error = 0;
+  LineFile source(files, error);
+  std::string name(300, 'n');
+  source.BindWhole(reinterpret_cast<const uint8_t*>(name.data()), static_cast<int>(name.size()));
+  source.OpenForReading();
+  EXPECT_EQ(files.last_name, name);
+  LineFile standard(files, error);
+  standard.BindWhole(nullptr, 0);
+  standard.OpenForReading();
+  EXPECT_EQ(files.opens, 1);  // the empty name is the standard input
+  EXPECT_EQ(error, 0);
+}
+
 TEST(LineFile, NamesKeepTheirFirst79Characters) {
   FakeFiles files;
   uint16_t error = 0;
