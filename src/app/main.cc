@@ -1,3 +1,3 @@
 #include "app/mirror_main.h"
 
-int main() { b3d::MirrorMain(); }
+int main(int argc, char** argv) { b3d::MirrorMain(argc, argv); }

@@ -1,6 +1,11 @@
 #include "app/mirror_main.h"
 
+#include <cstring>
+
+#include "app/command_line.h"
 #include "app/error_report.h"
+#include "app/failure_line.h"
+#include "app/usage.h"
 #include "console/console.h"
 #include "files/line_file.h"
 #include "host/ctrl_c.h"
@@ -14,10 +19,42 @@
 namespace b3d {
 namespace {
 
+constexpr uint16_t kFileNotFound = 2;
+
+/// The failure line goes out in one write when it fits, so that it stays
+/// one line among those of other programs writing to the same place.
+class StandardErrorSink final : public TextSink {
+ public:
+  void Put(const char* bytes, int count) override {
+    while (count > 0) {
+      if (length_ == kCapacity) Flush();
+      int part = count < kCapacity - length_ ? count : kCapacity - length_;
+      std::memcpy(buffer_ + length_, bytes, static_cast<size_t>(part));
+      length_ += part;
+      bytes += part;
+      count -= part;
+    }
+  }
+  void Flush() {
+    host::WriteToStandardError(buffer_, length_);
+    length_ = 0;
+  }
+
+ private:
+  static constexpr int kCapacity = 4096 + 128;  // a path of any length Linux takes, and the text
+  uint8_t buffer_[kCapacity];
+  int length_ = 0;
+};
+
+StandardErrorSink g_error_line;
+
 /// All the run's state, for the whole run, in one place.
 class MirrorRun {
  public:
+  /// The dialogue on the terminal.
   [[noreturn]] void Run();
+  /// The same conversion from two command-line names, without a terminal.
+  [[noreturn]] void RunWithoutDialogue(const char* source, const char* target);
 
  private:
   // The Ctrl-C the platform signals, and a Ctrl-Break the console carries
@@ -33,12 +70,17 @@ class MirrorRun {
 
   void Explain();
   void AskForNames();
+  void BindArgument(LineFile& file, const char* name, int test);
+  void OpenSource();
+  void CreateTarget();
   void Convert();
   void Finish();
+  void CloseFiles();
   void Say(const char* text, int test);
   void IoStop(int test);
   [[noreturn]] void EndRun(int exit_code, const ErrorLocation* location);
   [[noreturn]] void EndWithoutTerminal();
+  [[noreturn]] void EndWithoutDialogue();
 
   CtrlC ctrl_c_{*this};
   host::Tty tty_{ctrl_c_};
@@ -54,6 +96,12 @@ class MirrorRun {
   int exit_code_ = 0;
   const ErrorLocation* error_location_ = nullptr;
   bool ending_ = false;
+  // The conversion from the command line: its names as given, and the
+  // checkpoint whose test failed.
+  bool without_dialogue_ = false;
+  const char* source_argument_ = nullptr;
+  const char* target_argument_ = nullptr;
+  int failed_test_ = 0;
 };
 
 void MirrorRun::Run() {
@@ -86,12 +134,22 @@ void MirrorRun::AskForNames() {
   console_.ReadLine(source_name_);
   IoStop(7);
   source_file_.Bind(source_name_);
-  source_file_.OpenForReading();
-  IoStop(8);
+  OpenSource();
   Say("Welchen Namen soll die Zieldatei bekommen?", 9);
   console_.ReadLine(target_name_);
   IoStop(10);
   target_file_.Bind(target_name_);
+  CreateTarget();
+}
+
+// The source is opened before the target is created, so that a missing
+// source leaves no target behind.
+void MirrorRun::OpenSource() {
+  source_file_.OpenForReading();
+  IoStop(8);
+}
+
+void MirrorRun::CreateTarget() {
   target_file_.Create(&source_file_);
   IoStop(11);
 }
@@ -112,6 +170,10 @@ void MirrorRun::Convert() {
 
 void MirrorRun::Finish() {
   Say("Fertig.", 15);
+  CloseFiles();
+}
+
+void MirrorRun::CloseFiles() {
   source_file_.Close();
   IoStop(16);
   target_file_.Close();
@@ -119,13 +181,46 @@ void MirrorRun::Finish() {
 }
 
 void MirrorRun::IoStop(int test) {
-  if (last_io_error_ != 0) EndRun(last_io_error_, &CheckpointLocation(test));
+  if (last_io_error_ == 0) return;
+  failed_test_ = test;
+  EndRun(last_io_error_, &CheckpointLocation(test));
+}
+
+void MirrorRun::RunWithoutDialogue(const char* source, const char* target) {
+  without_dialogue_ = true;
+  source_argument_ = source;
+  target_argument_ = target;
+  host::InstallCommandLineDispositions();
+  BindArgument(source_file_, source, 8);
+  OpenSource();
+  BindArgument(target_file_, target, 11);
+  CreateTarget();
+  Convert();
+  CloseFiles();
+  EndRun(0, nullptr);
+}
+
+// "-" is the standard handle, as the empty name is in the dialogue; an
+// empty argument names no file at all.
+void MirrorRun::BindArgument(LineFile& file, const char* name, int test) {
+  if (name[0] == '\0') {
+    last_io_error_ = kFileNotFound;
+    IoStop(test);
+  }
+  if (NamesStandardHandle(name)) {
+    file.Bind(LineText());
+  } else {
+    file.BindWhole(reinterpret_cast<const uint8_t*>(name), static_cast<int>(std::strlen(name)));
+  }
 }
 
 // The single way out. Signals are blocked first, so that nothing can cut
 // the report or the exit code short; a break still pending when the console
 // closes starts it anew with 255.
 void MirrorRun::EndRun(int exit_code, const ErrorLocation* location) {
+  exit_code_ = exit_code;
+  error_location_ = location;
+  if (without_dialogue_) EndWithoutDialogue();
   if (!ending_) {
     host::BlockAllSignals();
     ending_ = true;
@@ -142,6 +237,19 @@ void MirrorRun::EndRun(int exit_code, const ErrorLocation* location) {
   host::ExitProcess(static_cast<uint8_t>(exit_code_ & 0xFF));
 }
 
+// Nothing to put back and nothing on standard output, which may be the
+// target: the one failure line goes to standard error.
+void MirrorRun::EndWithoutDialogue() {
+  if (error_location_ != nullptr) {
+    bool source_step = failed_test_ == 8 || failed_test_ == 12 || failed_test_ == 13 || failed_test_ == 16;
+    const char* name = source_step ? source_argument_ : target_argument_;
+    bool target_is_source = failed_test_ == 11 && target_file_.RefusedAsTheSource();
+    PutFailureLine(g_error_line, name, last_io_error_, target_is_source);
+    g_error_line.Flush();
+  }
+  host::ExitProcess(static_cast<uint8_t>(exit_code_ & 0xFF));
+}
+
 void MirrorRun::EndWithoutTerminal() {
   host::RestoreDispositions();
   host::WriteToStandardError("b3d-mirror: kein Terminal: /dev/tty lässt sich nicht öffnen\n");
@@ -150,8 +258,33 @@ void MirrorRun::EndWithoutTerminal() {
 
 MirrorRun g_run;
 
+[[noreturn]] void Answer(bool written) { host::ExitProcess(written ? 0 : 1); }
+
+// What is wrong, in one line, then the usage.
+[[noreturn]] void WrongUsage(const CommandLine& line) {
+  PutUsageProblem(g_error_line, line);
+  PutText(g_error_line, UsageText());
+  g_error_line.Flush();
+  host::ExitProcess(1);
+}
+
 }  // namespace
 
-void MirrorMain() { g_run.Run(); }
+void MirrorMain(int count, const char* const* arguments) {
+  CommandLine line = ParseCommandLine(count, arguments);
+  switch (line.request) {
+    case Request::kDialogue:
+      g_run.Run();
+    case Request::kConvert:
+      g_run.RunWithoutDialogue(line.source, line.target);
+    case Request::kHelp:
+      Answer(host::WriteToStandardOutput(UsageText()));
+    case Request::kVersion:
+      Answer(host::WriteToStandardOutput(VersionLine()));
+    case Request::kWrongUsage:
+      WrongUsage(line);
+  }
+  host::ExitProcess(1);
+}
 
 }  // namespace b3d

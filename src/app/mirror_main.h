@@ -2,8 +2,9 @@
 
 namespace b3d {
 
-/// One run of the tool, from runtime start to the end of the process. Reads
-/// no argument and no environment; never returns.
-[[noreturn]] void MirrorMain();
+/// One run of the tool, from runtime start to the end of the process. No
+/// arguments: the dialogue, which reads no environment. Two names: the same
+/// conversion without a dialogue. Never returns.
+[[noreturn]] void MirrorMain(int count, const char* const* arguments);
 
 }  // namespace b3d

@@ -8,22 +8,29 @@
 namespace b3d::host {
 namespace {
 
-void WriteAll(int fd, const uint8_t* bytes, int count) {
+bool WriteAll(int fd, const uint8_t* bytes, int count) {
   while (count > 0) {
     ssize_t n = ::write(fd, bytes, static_cast<size_t>(count));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n <= 0) return false;
     bytes += n;
     count -= static_cast<int>(n);
   }
+  return true;
 }
 
 }  // namespace
 
-void WriteToStandardOutput(const uint8_t* bytes, int count) { WriteAll(1, bytes, count); }
+bool WriteToStandardOutput(const uint8_t* bytes, int count) { return WriteAll(1, bytes, count); }
 
-void WriteToStandardError(const char* text) {
-  WriteAll(2, reinterpret_cast<const uint8_t*>(text), static_cast<int>(std::strlen(text)));
+bool WriteToStandardOutput(const char* text) {
+  return WriteAll(1, reinterpret_cast<const uint8_t*>(text), static_cast<int>(std::strlen(text)));
+}
+
+bool WriteToStandardError(const uint8_t* bytes, int count) { return WriteAll(2, bytes, count); }
+
+bool WriteToStandardError(const char* text) {
+  return WriteAll(2, reinterpret_cast<const uint8_t*>(text), static_cast<int>(std::strlen(text)));
 }
 
 void ExitProcess(uint8_t code) { ::_exit(code); }

@@ -5,10 +5,13 @@
 namespace b3d::host {
 
 /// Writes to the standard output the process was started with, going on
-/// after short writes; a failure loses the rest silently (there is no one
-/// left to tell).
-void WriteToStandardOutput(const uint8_t* bytes, int count);
-void WriteToStandardError(const char* text);
+/// after short writes. False when a write failed: the rest is lost (the
+/// caller may have no one left to tell).
+bool WriteToStandardOutput(const uint8_t* bytes, int count);
+bool WriteToStandardOutput(const char* text);
+/// The same for the standard error the process was started with.
+bool WriteToStandardError(const uint8_t* bytes, int count);
+bool WriteToStandardError(const char* text);
 /// Ends the process with `code` as its exit status, running nothing else.
 [[noreturn]] void ExitProcess(uint8_t code);
 

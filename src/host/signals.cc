@@ -185,6 +185,15 @@ void ReplaceGuardedSettings(struct termios* guarded, const struct termios& setti
   sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
+void InstallCommandLineDispositions() {
+  struct sigaction ignore;
+  std::memset(&ignore, 0, sizeof ignore);
+  sigemptyset(&ignore.sa_mask);
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, nullptr);
+  sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
 bool CtrlCSignalled() { return g_ctrl_c != 0; }
 bool BreakFlag() { return g_break != 0; }
 void ClearBreakFlag() { g_break = 0; }

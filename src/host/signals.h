@@ -24,6 +24,13 @@ namespace b3d::host {
 // Signals that were ignored at start stay ignored, the run's own excepted.
 // None of the handlers restarts an interrupted call.
 
+/// For the conversion without a dialogue: SIGPIPE and SIGXFSZ ignored, so
+/// that a closed pipe fails the write (160) and a file-size limit too
+/// (101). Every other signal keeps the disposition the process was started
+/// with: there is no terminal to put back, so SIGINT, SIGTERM and SIGHUP end
+/// the process by themselves, at once, also in a waiting open or read, and
+/// one ignored from the start (nohup, a background job) stays ignored.
+void InstallCommandLineDispositions();
 /// Saves the dispositions the run replaces, then installs its own.
 void InstallRunHandlers();
 /// Puts the saved dispositions back, in the order they were saved.

@@ -1,0 +1,54 @@
+#include "app/usage.h"
+
+#ifndef B3D_VERSION
+#error "B3D_VERSION must name the version, as the build sets it"
+#endif
+
+namespace b3d {
+
+const char* UsageText() {
+  return "Aufruf: b3d-mirror                 fragt im Dialog nach Quelle und Ziel\n"
+         "        b3d-mirror [--] QUELLE ZIEL\n"
+         "                                   spiegelt QUELLE nach ZIEL, ohne Dialog\n"
+         "        b3d-mirror --help | --version\n"
+         "\n"
+         "Spiegelt eine b3d-Datei an der z-Achse. Ein vorhandenes ZIEL wird\n"
+         "überschrieben. »-« als QUELLE ist die Standardeingabe, als ZIEL die\n"
+         "Standardausgabe. Nach »--« ist jedes Argument ein Name.\n"
+         "Ein Fehler ist eine Zeile auf der Standardfehlerausgabe:\n"
+         "  b3d-mirror: NAME: TEXT (Fehler NNN)\n"
+         "\n"
+         "Exit-Status:\n"
+         "  0        die ganze Quelle ist gespiegelt\n"
+         "  1        falscher Aufruf, oder kein Terminal für den Dialog\n"
+         "  2 bis 6  Datei nicht gefunden (2), Pfad nicht gefunden (3), zu viele\n"
+         "           offene Dateien (4), Zugriff verweigert (5), ungültiges Handle (6)\n"
+         "  101      Datenträger voll\n"
+         "  150-181  Gerätefehler: schreibgeschützt (150), nicht bereit (152),\n"
+         "           Schreibfehler (160), allgemeiner Fehler (162)\n"
+         "  255      im Dialog abgebrochen (Strg+C)\n"
+         "SIGINT, SIGTERM und SIGHUP beenden QUELLE ZIEL sofort, durch das Signal.\n";
+}
+
+void PutUsageProblem(TextSink& sink, const CommandLine& line) {
+  if (line.unknown_option != nullptr) {
+    PutText(sink, "b3d-mirror: unbekannte Option: ");
+    PutShownName(sink, line.unknown_option);
+  } else {
+    char digits[12];
+    int start = sizeof digits;
+    unsigned n = static_cast<unsigned>(line.names);
+    do {
+      digits[--start] = static_cast<char>('0' + n % 10);
+      n /= 10;
+    } while (n > 0);
+    PutText(sink, "b3d-mirror: QUELLE und ZIEL erwartet, ");
+    sink.Put(digits + start, static_cast<int>(sizeof digits) - start);
+    PutText(sink, " Namen angegeben");
+  }
+  PutText(sink, "\n");
+}
+
+const char* VersionLine() { return "b3d-mirror " B3D_VERSION "\n"; }
+
+}  // namespace b3d

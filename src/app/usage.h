@@ -1,0 +1,15 @@
+#pragma once
+
+#include "app/command_line.h"
+#include "app/failure_line.h"
+
+namespace b3d {
+
+/// The usage, in German: both forms, "-", the exit codes. Ends in LF.
+const char* UsageText();
+/// One line on what is wrong with a command line of Request::kWrongUsage.
+void PutUsageProblem(TextSink& sink, const CommandLine& line);
+/// "b3d-mirror" and the version number, and LF.
+const char* VersionLine();
+
+}  // namespace b3d

@@ -1,0 +1,444 @@
+// `b3d-mirror SOURCE TARGET` as a script runs it: no pseudo-terminal, a new
+// session without a controlling terminal, the standard handles on files and
+// pipes; exit codes, the one line on standard error, the files it leaves,
+// and the signals a shell loop or make sends.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "run_helpers.h"
+
+namespace b3d::testing {
+namespace {
+
+/// Where the program's standard input comes from.
+struct Input {
+  enum Kind { kNullDevice, kFile, kClosed } kind = kNullDevice;
+  std::string path;
+};
+
+struct Launch {
+  std::vector<std::string> arguments;
+  Input input;
+  bool output_to_broken_pipe = false;  // standard output: a pipe nobody reads
+  rlim_t file_size_limit = RLIM_INFINITY;
+  bool hangup_ignored = false;        // as nohup starts it
+  std::vector<std::string> wrapper;   // e.g. strace and its options
+};
+
+/// How it ended, as the parent sees it.
+struct Ended {
+  int exit_code = -1;  // -1 when ended by a signal
+  int signal = 0;
+  std::string output;  // standard output (a file in the test's directory)
+  std::string errors;  // standard error
+};
+
+class CommandLineTest : public ProgramTest {
+ protected:
+  pid_t Start(const Launch& launch) {
+    pid_t pid = fork();
+    if (pid == 0) Child(launch);
+    return pid;
+  }
+
+  // Waits at most 20 seconds; a program that hangs is killed.
+  Ended Wait(pid_t pid) {
+    int status = 0;
+    for (int i = 0; i < 2000 && waitpid(pid, &status, WNOHANG) == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << "the program did not end";
+    }
+    Ended ended;
+    if (WIFEXITED(status)) ended.exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) ended.signal = WTERMSIG(status);
+    ended.output = ReadFile(InDir(".stdout"));
+    ended.errors = ReadFile(InDir(".stderr"));
+    return ended;
+  }
+
+  Ended Run(const Launch& launch) { return Wait(Start(launch)); }
+  Ended Run(const std::vector<std::string>& arguments) {
+    Launch launch;
+    launch.arguments = arguments;
+    return Run(launch);
+  }
+
+  // Waits until `path` holds `size` bytes; false after 10 seconds.
+  bool WaitForSize(const std::string& path, long size) {
+    for (int i = 0; i < 1000; ++i) {
+      struct stat st;
+      if (stat(path.c_str(), &st) == 0 && st.st_size == size) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+ private:
+  [[noreturn]] void Child(const Launch& launch) {
+    setsid();  // a new session: no controlling terminal at all
+    if (chdir(dir_.c_str()) != 0) _exit(120);
+    // As a shell starts a command, whatever the test runner left behind.
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) signal(s, SIG_DFL);
+    if (launch.hangup_ignored) signal(SIGHUP, SIG_IGN);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct rlimit limit = {launch.file_size_limit, launch.file_size_limit};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    int in = launch.input.kind == Input::kFile ? open(launch.input.path.c_str(), O_RDONLY)
+                                               : open("/dev/null", O_RDONLY);
+    dup2(in, 0);
+    if (launch.output_to_broken_pipe) {
+      int ends[2];
+      if (pipe(ends) != 0) _exit(121);
+      close(ends[0]);
+      dup2(ends[1], 1);
+    } else {
+      dup2(open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0666), 1);
+    }
+    dup2(open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0666), 2);
+    if (launch.input.kind == Input::kClosed) close(0);
+    std::vector<std::string> words = launch.wrapper;
+    words.push_back(kProgram);
+    words.insert(words.end(), launch.arguments.begin(), launch.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    closefrom(3);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+};
+
+// A real object: CR LF and LF line ends, a lone CR, Face2, comments, a
+// Translate, a line of 300 characters, no line end at the end.
+std::string MixedObject() {
+  return "; mirrored by a script\r\n[MeshBuilder]\r\nvertex 1.5,2,3\r\nVertex  -1.8, 0.3,24.7\n"
+         "vertex 2.2,4.00,-0.8;0\r\nface 0,1,2,3\r\nFace2 3,2,1,0,\nFace 0,1,2,3 ; Oberseite\r"
+         "Translate 9,0,0\r\n\r\n" +
+         std::string(300, 'x') + "\r\nLoad textur.png\r\nfacet 1,2\r\nface 1,2,3,4,5";
+}
+
+TEST_F(CommandLineTest, TheTargetIsTheOneTheDialogueWrites) {
+  struct Case {
+    const char* what;
+    std::string source;
+  };
+  std::string big;
+  for (int i = 0; big.size() < 60000; ++i) {
+    big += "vertex " + std::to_string(i % 7 - 3) + ".25," + std::to_string(i) + ",0\n";
+    if (i % 3 == 0) big += "face " + std::to_string(i) + "," + std::to_string(i + 1) + ",2,3\r\n";
+  }
+  const Case cases[] = {
+      {"a mixed object", MixedObject()},
+      {"an empty source", ""},
+      {"a Ctrl-Z in a line", "vertex 1,2,3\r\nface 1,2,3\x1a" "face 4,5,6\r\n"},
+      {"a generated object of 60 KB", big},
+  };
+  for (const Case& c : cases) {
+    WriteFile(InDir("object.b3d"), c.source);
+    Outcome dialogue = RunWithNames("object.b3d", "dialogue.b3d");
+    ASSERT_EQ(dialogue.exit_code, 0) << c.what;
+    Ended ended = Run({"object.b3d", "command-line.b3d"});
+    EXPECT_EQ(ended.exit_code, 0) << c.what;
+    EXPECT_EQ(ended.output, "") << c.what;
+    EXPECT_EQ(ended.errors, "") << c.what;
+    EXPECT_EQ(ReadFile(InDir("command-line.b3d")), ReadFile(InDir("dialogue.b3d"))) << c.what;
+    EXPECT_EQ(ReadFile(InDir("object.b3d")), c.source) << c.what;
+  }
+}
+
+TEST_F(CommandLineTest, TheDashIsStandardInputOrOutput) {
+  WriteFile(InDir("object.b3d"), MixedObject());
+  ASSERT_EQ(RunWithNames("object.b3d", "expected.b3d").exit_code, 0);
+  std::string expected = ReadFile(InDir("expected.b3d"));
+  struct Case {
+    const char* source;
+    const char* target;
+  };
+  const Case cases[] = {{"-", "out.b3d"}, {"object.b3d", "-"}, {"-", "-"}};
+  for (const Case& c : cases) {
+    unlink(InDir("out.b3d").c_str());
+    Launch launch;
+    launch.arguments = {c.source, c.target};
+    launch.input = {Input::kFile, InDir("object.b3d")};
+    Ended ended = Run(launch);
+    std::string what = std::string(c.source) + " " + c.target;
+    EXPECT_EQ(ended.exit_code, 0) << what;
+    EXPECT_EQ(ended.errors, "") << what;
+    if (std::string(c.target) == "-") {
+      EXPECT_EQ(ended.output, expected) << what;
+    } else {
+      EXPECT_EQ(ended.output, "") << what;
+      EXPECT_EQ(ReadFile(InDir("out.b3d")), expected) << what;
+    }
+  }
+}
+
+TEST_F(CommandLineTest, NamesAreUsedWhole) {
+  WriteFile(InDir("in.b3d"), "vertex 1,2,3\r\n");
+  std::string long_name(200, 'l');
+  long_name += ".b3d";
+  std::string deep;  // a path of more than 255 characters
+  for (int i = 0; i < 6; ++i) {
+    deep += std::string(50, static_cast<char>('a' + i)) + "/";
+    mkdir(InDir(deep).c_str(), 0777);
+  }
+  deep += "tief.b3d";
+  ASSERT_GT(deep.size(), 300u);
+  struct Case {
+    std::string source;
+    std::string target;
+  };
+  const Case cases[] = {
+      {"in.b3d", long_name}, {long_name, "back.b3d"}, {"in.b3d", deep}, {deep, "from-deep.b3d"},
+      {"in.b3d", " spaced name .b3d"},
+  };
+  for (const Case& c : cases) {
+    Ended ended = Run({c.source, c.target});
+    EXPECT_EQ(ended.exit_code, 0) << c.source << " -> " << c.target;
+    EXPECT_EQ(ended.errors, "") << c.source << " -> " << c.target;
+    EXPECT_TRUE(FileExists(InDir(c.target))) << c.target;
+  }
+  EXPECT_EQ(ReadFile(InDir(deep)), "vertex -1,2,3\r\n");
+  EXPECT_EQ(ReadFile(InDir("back.b3d")), "vertex 1,2,3\r\n");  // mirrored twice
+  EXPECT_EQ(ReadFile(InDir("from-deep.b3d")), "vertex 1,2,3\r\n");
+}
+
+TEST_F(CommandLineTest, AfterTwoDashesEveryArgumentIsAName) {
+  WriteFile(InDir("-in.b3d"), "vertex 1,2,3\r\n");
+  Ended ended = Run({"--", "-in.b3d", "--help"});
+  EXPECT_EQ(ended.exit_code, 0);
+  EXPECT_EQ(ended.output, "");
+  EXPECT_EQ(ReadFile(InDir("--help")), "vertex -1,2,3\r\n");
+  Ended dashes_in_between = Run({"-in.b3d", "--", "out.b3d"});
+  EXPECT_EQ(dashes_in_between.exit_code, 1);  // before "--", -in.b3d is an option
+  EXPECT_FALSE(FileExists(InDir("out.b3d")));
+}
+
+TEST_F(CommandLineTest, EachFailureEndsWithItsNumberAndOneLine) {
+  const std::string kObject = "vertex 1,2,3\r\nface 1,2,3\r\n";
+  WriteFile(InDir("in.b3d"), kObject);
+  mkdir(InDir("sub").c_str(), 0777);
+  WriteFile(InDir("locked.b3d"), "old");
+  chmod(InDir("locked.b3d").c_str(), 0444);
+  struct Case {
+    std::vector<std::string> arguments;
+    int exit_code;
+    const char* line;
+    const char* no_target;  // a name that must not exist afterwards
+  };
+  const Case cases[] = {
+      {{"nosuch.b3d", "out.b3d"}, 2, "b3d-mirror: nosuch.b3d: Datei nicht gefunden (Fehler 002)\n", "out.b3d"},
+      {{"nodir/in.b3d", "out.b3d"}, 3, "b3d-mirror: nodir/in.b3d: Pfad nicht gefunden (Fehler 003)\n", "out.b3d"},
+      {{"in.b3d", "nodir/out.b3d"}, 3, "b3d-mirror: nodir/out.b3d: Pfad nicht gefunden (Fehler 003)\n", nullptr},
+      {{"in.b3d", "in.b3d"}, 5, "b3d-mirror: in.b3d: Ziel ist die Quelle selbst (Fehler 005)\n", nullptr},
+      {{"in.b3d", "./sub/../in.b3d"}, 5, "b3d-mirror: ./sub/../in.b3d: Ziel ist die Quelle selbst (Fehler 005)\n", nullptr},
+      {{"sub", "out.b3d"}, 5, "b3d-mirror: sub: Zugriff verweigert (Fehler 005)\n", "out.b3d"},
+      {{"in.b3d", "sub"}, 5, "b3d-mirror: sub: Zugriff verweigert (Fehler 005)\n", nullptr},
+      {{"in.b3d", "locked.b3d"}, 5, "b3d-mirror: locked.b3d: Zugriff verweigert (Fehler 005)\n", nullptr},
+      {{"in.b3d", "/dev/full"}, 101, "b3d-mirror: /dev/full: Datenträger voll (Fehler 101)\n", nullptr},
+      {{"", "out.b3d"}, 2, "b3d-mirror: : Datei nicht gefunden (Fehler 002)\n", "out.b3d"},
+      {{"in.b3d", ""}, 2, "b3d-mirror: : Datei nicht gefunden (Fehler 002)\n", nullptr},
+      {{"no\tsuch\x1b[2J.b3d", "out.b3d"}, 2, "b3d-mirror: no?such?[2J.b3d: Datei nicht gefunden (Fehler 002)\n", "out.b3d"},
+      {{"Bäume.b3d", "out.b3d"}, 2, "b3d-mirror: Bäume.b3d: Datei nicht gefunden (Fehler 002)\n", "out.b3d"},
+  };
+  for (const Case& c : cases) {
+    Ended ended = Run(c.arguments);
+    EXPECT_EQ(ended.exit_code, c.exit_code) << c.line;
+    EXPECT_EQ(ended.errors, c.line);
+    EXPECT_EQ(ended.output, "") << c.line;
+    if (c.no_target != nullptr) {
+      EXPECT_FALSE(FileExists(InDir(c.no_target))) << c.line;
+    }
+  }
+  EXPECT_EQ(ReadFile(InDir("in.b3d")), kObject);
+  EXPECT_EQ(ReadFile(InDir("locked.b3d")), "old");
+}
+
+TEST_F(CommandLineTest, StandardHandlesFailLikeFiles) {
+  WriteFile(InDir("in.b3d"), "vertex 1,2,3\r\n");
+  Launch closed_input;
+  closed_input.arguments = {"-", "out.b3d"};
+  closed_input.input.kind = Input::kClosed;
+  Ended without_input = Run(closed_input);
+  EXPECT_EQ(without_input.exit_code, 6);
+  EXPECT_EQ(without_input.errors, "b3d-mirror: -: Ungültiges Handle (Fehler 006)\n");
+
+  // SIGPIPE is ignored, so a reader that has gone is a failed write.
+  Launch broken;
+  broken.arguments = {"in.b3d", "-"};
+  broken.output_to_broken_pipe = true;
+  Ended to_broken_pipe = Run(broken);
+  EXPECT_EQ(to_broken_pipe.signal, 0);
+  EXPECT_EQ(to_broken_pipe.exit_code, 160);
+  EXPECT_EQ(to_broken_pipe.errors, "b3d-mirror: -: Schreibfehler (Fehler 160)\n");
+
+  // The target standard output is, when it is the source's own file.
+  Launch onto_itself;
+  onto_itself.arguments = {"in.b3d", "-"};
+  onto_itself.wrapper = {"sh", "-c", "exec \"$0\" \"$@\" >>in.b3d"};
+  Ended appended = Run(onto_itself);
+  EXPECT_EQ(appended.exit_code, 5);
+  EXPECT_EQ(appended.errors, "b3d-mirror: -: Ziel ist die Quelle selbst (Fehler 005)\n");
+  EXPECT_EQ(ReadFile(InDir("in.b3d")), "vertex 1,2,3\r\n");
+}
+
+TEST_F(CommandLineTest, AFileSizeLimitGives101AndLeavesWhatFitted) {
+  std::string source;
+  for (int i = 0; i < 100; ++i) source += "vertex 1.000,2.000,3.000\r\n";
+  WriteFile(InDir("in.b3d"), source);
+  Launch launch;
+  launch.arguments = {"in.b3d", "out.b3d"};
+  launch.file_size_limit = 1000;  // with SIGXFSZ at its default action
+  Ended ended = Run(launch);
+  EXPECT_EQ(ended.signal, 0);
+  EXPECT_EQ(ended.exit_code, 101);
+  EXPECT_EQ(ended.errors, "b3d-mirror: out.b3d: Datenträger voll (Fehler 101)\n");
+  EXPECT_EQ(ReadFile(InDir("out.b3d")).size(), 1000u);
+}
+
+TEST_F(CommandLineTest, HelpVersionAndWrongCommandLines) {
+  Ended help = Run({"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(help.output.rfind("Aufruf: b3d-mirror", 0), 0u);
+  EXPECT_NE(help.output.find("b3d-mirror [--] QUELLE ZIEL"), std::string::npos);
+  EXPECT_EQ(help.errors, "");
+  Ended version = Run({"a", "--version", "b", "c"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.output, "b3d-mirror 1.0.0\n");
+  EXPECT_EQ(version.errors, "");
+
+  WriteFile(InDir("in.b3d"), "vertex 1\r\n");
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* first_line;
+  };
+  const Case cases[] = {
+      {{"in.b3d"}, "b3d-mirror: QUELLE und ZIEL erwartet, 1 Namen angegeben\n"},
+      {{"in.b3d", "out.b3d", "more.b3d"}, "b3d-mirror: QUELLE und ZIEL erwartet, 3 Namen angegeben\n"},
+      {{"-v", "in.b3d", "out.b3d"}, "b3d-mirror: unbekannte Option: -v\n"},
+      {{"in.b3d", "out.b3d", "--force"}, "b3d-mirror: unbekannte Option: --force\n"},
+  };
+  for (const Case& c : cases) {
+    Ended ended = Run(c.arguments);
+    EXPECT_EQ(ended.exit_code, 1) << c.first_line;
+    EXPECT_EQ(ended.output, "") << c.first_line;
+    EXPECT_EQ(ended.errors, c.first_line + help.output) << c.first_line;
+    EXPECT_FALSE(FileExists(InDir("out.b3d"))) << c.first_line;
+  }
+}
+
+TEST_F(CommandLineTest, TheTerminalIsNeverOpened) {
+  if (std::system("strace -o /dev/null -qq true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "strace cannot trace here";
+  }
+  WriteFile(InDir("in.b3d"), "vertex 1,2,3\r\n");
+  for (const char* target : {"out.b3d", "-", "nodir/out.b3d"}) {
+    Launch launch;
+    launch.arguments = {"in.b3d", target};
+    launch.wrapper = {"strace", "-f", "-qq", "-e", "trace=%file", "-o", InDir("trace")};
+    Ended ended = Run(launch);
+    EXPECT_EQ(ended.exit_code, std::string(target) == "nodir/out.b3d" ? 3 : 0) << target;
+    std::string trace = ReadFile(InDir("trace"));
+    EXPECT_NE(trace.find("in.b3d"), std::string::npos) << "the trace holds the program's calls";
+    EXPECT_EQ(trace.find("/dev/tty"), std::string::npos) << trace;
+  }
+}
+
+// The FIFO's writer, held open while the program waits for more.
+class FifoSource {
+ public:
+  explicit FifoSource(const std::string& path) : path_(path) { mkfifo(path.c_str(), 0666); }
+  ~FifoSource() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool Open() {
+    for (int i = 0; i < 1000 && fd_ < 0; ++i) {
+      fd_ = open(path_.c_str(), O_WRONLY | O_NONBLOCK);  // fails until the program reads
+      if (fd_ < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return fd_ >= 0;
+  }
+  void Write(const std::string& bytes) { ASSERT_EQ(write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void Close() {
+    close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+std::string Vertices(int count, const char* x) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += std::string("vertex ") + x + ",2.000,3.000\r\n";
+  return text;
+}
+
+TEST_F(CommandLineTest, AnInterruptEndsTheRunBySignalAlsoWhileTheSourceIsAwaited) {
+  struct Case {
+    int signo;
+    bool while_opening;  // no writer yet: the open waits
+  };
+  const Case cases[] = {{SIGINT, true}, {SIGINT, false}, {SIGTERM, true}, {SIGTERM, false}, {SIGHUP, false}};
+  for (const Case& c : cases) {
+    std::string what = std::string(strsignal(c.signo)) + (c.while_opening ? " opening" : " reading");
+    unlink(InDir("pipe.b3d").c_str());
+    unlink(InDir("out.b3d").c_str());
+    FifoSource fifo(InDir("pipe.b3d"));
+    Launch launch;
+    launch.arguments = {"pipe.b3d", "out.b3d"};
+    pid_t pid = Start(launch);
+    if (c.while_opening) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    } else {
+      ASSERT_TRUE(fifo.Open()) << what;
+      fifo.Write(Vertices(10, "1.000"));  // 270 bytes mirrored: two blocks go out
+      EXPECT_TRUE(WaitForSize(InDir("out.b3d"), 256)) << what;
+    }
+    kill(pid, c.signo);
+    Ended ended = Wait(pid);
+    EXPECT_EQ(ended.signal, c.signo) << what;
+    EXPECT_EQ(ended.errors, "") << what;
+    if (c.while_opening) {
+      EXPECT_FALSE(FileExists(InDir("out.b3d"))) << what;
+    } else {
+      EXPECT_EQ(ReadFile(InDir("out.b3d")), Vertices(10, "-1.000").substr(0, 256)) << what;
+    }
+  }
+}
+
+TEST_F(CommandLineTest, AHangupIgnoredFromTheStartStaysIgnored) {
+  FifoSource fifo(InDir("pipe.b3d"));
+  Launch launch;
+  launch.arguments = {"pipe.b3d", "out.b3d"};
+  launch.hangup_ignored = true;
+  pid_t pid = Start(launch);
+  ASSERT_TRUE(fifo.Open());
+  fifo.Write(Vertices(10, "1.000"));
+  ASSERT_TRUE(WaitForSize(InDir("out.b3d"), 256));
+  kill(pid, SIGHUP);
+  fifo.Write(Vertices(5, "1.000"));
+  fifo.Close();
+  Ended ended = Wait(pid);
+  EXPECT_EQ(ended.signal, 0);
+  EXPECT_EQ(ended.exit_code, 0);
+  EXPECT_EQ(ReadFile(InDir("out.b3d")), Vertices(15, "-1.000"));
+}
+
+}  // namespace
+}  // namespace b3d::testing

@@ -1,0 +1,76 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace b3d {
+namespace {
+
+CommandLine Parse(std::vector<const char*> arguments) {
+  arguments.insert(arguments.begin(), "b3d-mirror");
+  return ParseCommandLine(static_cast<int>(arguments.size()), arguments.data());
+}
+
+std::string Or(const char* name) { return name == nullptr ? "(none)" : name; }
+
+TEST(CommandLine, EachFormIsTold) {
+  struct Case {
+    std::vector<const char*> arguments;
+    Request request;
+    const char* source;
+    const char* target;
+  };
+  const Case cases[] = {
+      {{}, Request::kDialogue, nullptr, nullptr},
+      {{"--"}, Request::kDialogue, nullptr, nullptr},  // no names: the dialogue
+      {{"a.b3d", "b.b3d"}, Request::kConvert, "a.b3d", "b.b3d"},
+      {{"-", "-"}, Request::kConvert, "-", "-"},
+      {{"", ""}, Request::kConvert, "", ""},
+      {{"--", "-x.b3d", "--"}, Request::kConvert, "-x.b3d", "--"},
+      {{"a", "--", "--help"}, Request::kConvert, "a", "--help"},
+      {{"--", "-", "b"}, Request::kConvert, "-", "b"},
+      {{"a", "--", "-"}, Request::kConvert, "a", "-"},
+      {{"--help"}, Request::kHelp, nullptr, nullptr},
+      {{"--version"}, Request::kVersion, nullptr, nullptr},
+      {{"a", "b", "c", "--help"}, Request::kHelp, "a", "b"},
+      {{"-x", "--version"}, Request::kVersion, nullptr, nullptr},
+      {{"--version", "--help"}, Request::kVersion, nullptr, nullptr},
+      {{"--help", "--version"}, Request::kHelp, nullptr, nullptr},
+      {{"a"}, Request::kWrongUsage, "a", nullptr},
+      {{"a", "b", "c"}, Request::kWrongUsage, "a", "b"},
+      {{"-x", "a", "b"}, Request::kWrongUsage, "a", "b"},
+      {{"a", "b", "--verbose"}, Request::kWrongUsage, "a", "b"},
+      {{"--hel"}, Request::kWrongUsage, nullptr, nullptr},
+      {{"-"}, Request::kWrongUsage, "-", nullptr},
+      {{"--", "--help"}, Request::kWrongUsage, "--help", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string what;
+    for (const char* a : c.arguments) what += std::string(" [") + a + "]";
+    CommandLine line = Parse(c.arguments);
+    EXPECT_EQ(line.request, c.request) << what;
+    EXPECT_EQ(Or(line.source), Or(c.source)) << what;
+    EXPECT_EQ(Or(line.target), Or(c.target)) << what;
+  }
+}
+
+TEST(CommandLine, AWrongCommandLineSaysWhatIsWrong) {
+  CommandLine unknown = Parse({"a", "-q", "--quiet", "b"});
+  EXPECT_EQ(unknown.request, Request::kWrongUsage);
+  EXPECT_EQ(Or(unknown.unknown_option), "-q");  // the first one
+  CommandLine three = Parse({"a", "b", "c"});
+  EXPECT_EQ(three.unknown_option, nullptr);
+  EXPECT_EQ(three.names, 3);
+}
+
+TEST(CommandLine, OnlyTheDashAloneIsAStandardHandle) {
+  EXPECT_TRUE(NamesStandardHandle("-"));
+  EXPECT_FALSE(NamesStandardHandle("--"));
+  EXPECT_FALSE(NamesStandardHandle(""));
+  EXPECT_FALSE(NamesStandardHandle("./-"));
+}
+
+}  // namespace
+}  // namespace b3d
