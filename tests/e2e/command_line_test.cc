@@ -31,6 +31,7 @@ struct Launch {
   rlim_t file_size_limit = RLIM_INFINITY;
   bool hangup_ignored = false;        // as nohup starts it
   std::vector<std::string> wrapper;   // e.g. strace and its options
+  std::vector<std::string> environment;  // NAME=value, added to the test's own
 };
 
 /// How it ended, as the parent sees it.
@@ -110,6 +111,7 @@ class CommandLineTest : public ProgramTest {
     }
     dup2(open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0666), 2);
     if (launch.input.kind == Input::kClosed) close(0);
+    for (const std::string& setting : launch.environment) putenv(const_cast<char*>(setting.c_str()));
     std::vector<std::string> words = launch.wrapper;
     words.push_back(kProgram);
     words.insert(words.end(), launch.arguments.begin(), launch.arguments.end());
@@ -355,6 +357,25 @@ TEST_F(CommandLineTest, TheTerminalIsNeverOpened) {
     std::string trace = ReadFile(InDir("trace"));
     EXPECT_NE(trace.find("in.b3d"), std::string::npos) << "the trace holds the program's calls";
     EXPECT_EQ(trace.find("/dev/tty"), std::string::npos) << trace;
+  }
+}
+
+TEST_F(CommandLineTest, NothingIsAllocatedOnTheHeap) {
+#ifdef B3D_SANITIZED
+  GTEST_SKIP() << "the sanitizers replace the allocator";
+#endif
+  std::string object;
+  for (int i = 0; object.size() < 300000; ++i) object += "vertex " + std::to_string(i) + ",2,3\r\nface 1,2,3,4\r\n";
+  WriteFile(InDir("in.b3d"), object);
+  for (const char* source : {"in.b3d", "nosuch.b3d"}) {
+    Launch launch;
+    launch.arguments = {source, "out.b3d"};
+    launch.environment = {std::string("LD_PRELOAD=") + B3D_ALLOC_COUNTER,
+                          "B3D_ALLOC_LOG=" + InDir("allocations.log")};
+    Ended ended = Run(launch);
+    EXPECT_EQ(ended.exit_code, std::string(source) == "in.b3d" ? 0 : 2) << source;
+    ASSERT_TRUE(FileExists(InDir("allocations.log"))) << source;
+    EXPECT_EQ(ReadFile(InDir("allocations.log")).size(), 0u) << source;
   }
 }
 
