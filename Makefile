@@ -51,7 +51,7 @@ test-sanitize: deps-test $(SANITIZE_BUILD)/CMakeCache.txt
 test: test-plain test-sanitize
 
 bench: build-tests
-	bash tools/bench.sh $(BUILD)/b3d-mirror $(BUILD)/tests/pty_run
+	bash tools/bench.sh $(BUILD)/b3d-mirror $(BUILD)/tests
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

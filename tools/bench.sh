@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Measures b3d-mirror side by side with `dd bs=128` (the floor that 128-byte
-# blocks set) and an awk program doing the same two rewrites (under mawk and
-# gawk, where they are installed), interleaved in one run, and prints the
-# ratios of the medians. Then compares the peak memory of a 1 KB and a 50 MB
-# conversion.
-#   usage: bench.sh PROGRAM PTY_RUN [MEGABYTES] [ROUNDS]
+# Measures `b3d-mirror SOURCE TARGET` side by side with `dd bs=128` (the
+# floor that 128-byte blocks set) and an awk program doing the same two
+# rewrites (under mawk and gawk, where they are installed), all run directly
+# by one harness and interleaved in one run, and prints the ratios of the
+# medians; the dialogue on a pseudo-terminal is timed beside them. Then
+# compares the peak memory of a 1 KB and a 50 MB conversion.
+#   usage: bench.sh PROGRAM TOOLS_DIR [MEGABYTES] [ROUNDS]
+# TOOLS_DIR holds timed_run and pty_run (build/tests).
 set -euo pipefail
 program=$(readlink -f "$1")
-pty_run=$(readlink -f "$2")
+timed_run=$(readlink -f "$2/timed_run")
+pty_run=$(readlink -f "$2/pty_run")
 megabytes=${3:-50}
 rounds=${4:-7}
 work=$(mktemp -d)
@@ -45,34 +48,31 @@ BEGIN { RS = "\r\n"; ORS = "\r\n" }
 { print }
 AWK
 
-seconds() {  # runs a command, prints its wall-clock seconds
-  local start end
-  start=$(date +%s.%N)
-  "$@" > /dev/null
-  end=$(date +%s.%N)
-  echo "$end - $start" | bc -l
-}
+seconds() { "$timed_run" "$@" | awk '{ print $1 }'; }  # wall-clock seconds of a command
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 fastest() { sort -g | head -n 1; }
 
-: > mirror.times; : > dd.times
+: > mirror.times; : > dialogue.times; : > dd.times
 awks=""
 for a in mawk gawk; do
   if command -v "$a" > /dev/null; then awks="$awks $a"; : > "$a.times"; fi
 done
 for round in $(seq "$rounds"); do
-  rm -f out.b3d
-  "$pty_run" "$program" big.b3d out.b3d | awk '{ print $1 }' >> mirror.times
+  rm -f out.b3d dd.out
+  seconds "$program" big.b3d out.b3d >> mirror.times
   seconds dd if=big.b3d of=dd.out bs=128 status=none >> dd.times
+  rm -f out.b3d
+  "$pty_run" "$program" big.b3d out.b3d | awk '{ print $1 }' >> dialogue.times
   for a in $awks; do seconds "$a" -f mirror.awk big.b3d >> "$a.times"; done
 done
 
 mirror=$(median < mirror.times)
 dd=$(median < dd.times)
 printf 'source: %s bytes, %s rounds, medians in seconds\n' "$(stat -c %s big.b3d)" "$rounds"
-printf '  b3d-mirror  %8.3f\n  dd bs=128   %8.3f\n' "$mirror" "$dd"
-for a in $awks; do printf '  %-10s  %8.3f\n' "$a" "$(median < "$a.times")"; done
+printf '  b3d-mirror big.b3d out.b3d  %8.3f\n  dd bs=128                   %8.3f\n' "$mirror" "$dd"
+for a in $awks; do printf '  %-26s  %8.3f\n' "$a" "$(median < "$a.times")"; done
+printf '  the dialogue, on a pty      %8.3f (from the second answer to the end)\n' "$(median < dialogue.times)"
 printf 'b3d-mirror / dd bs=128: %.3f (goal: at most 1.10; fastest rounds %.3f)\n' \
   "$(echo "$mirror / $dd" | bc -l)" "$(echo "$(fastest < mirror.times) / $(fastest < dd.times)" | bc -l)"
 for a in $awks; do
@@ -82,7 +82,7 @@ done
 # Peak memory, with address randomization off so that only the work differs.
 fixed=""
 if setarch -R true 2>/dev/null; then fixed="setarch -R"; fi
-small_kib=$($fixed "$pty_run" "$program" small.b3d out-small.b3d | awk '{ print $4 }')
-big_kib=$($fixed "$pty_run" "$program" big.b3d out.b3d | awk '{ print $4 }')
+small_kib=$($fixed "$timed_run" "$program" small.b3d out-small.b3d | awk '{ print $4 }')
+big_kib=$($fixed "$timed_run" "$program" big.b3d out.b3d | awk '{ print $4 }')
 printf 'peak memory: 1 KB source %s KiB, %s MB source %s KiB, difference %s KiB (goal: within 64)\n' \
   "$small_kib" "$megabytes" "$big_kib" "$((big_kib - small_kib))"
