@@ -5,6 +5,7 @@
 #include "app/command_line.h"
 #include "app/error_report.h"
 #include "app/failure_line.h"
+#include "app/standard_error_line.h"
 #include "app/usage.h"
 #include "console/console.h"
 #include "files/line_file.h"
@@ -21,32 +22,10 @@ namespace {
 
 constexpr uint16_t kFileNotFound = 2;
 
-/// The failure line goes out in one write when it fits, so that it stays
-/// one line among those of other programs writing to the same place.
-class StandardErrorSink final : public TextSink {
- public:
-  void Put(const char* bytes, int count) override {
-    while (count > 0) {
-      if (length_ == kCapacity) Flush();
-      int part = count < kCapacity - length_ ? count : kCapacity - length_;
-      std::memcpy(buffer_ + length_, bytes, static_cast<size_t>(part));
-      length_ += part;
-      bytes += part;
-      count -= part;
-    }
-  }
-  void Flush() {
-    host::WriteToStandardError(buffer_, length_);
-    length_ = 0;
-  }
+// The checkpoints of the source's steps; the others are the target's.
+bool IsSourceStep(int test) { return test == 8 || test == 12 || test == 13 || test == 16; }
 
- private:
-  static constexpr int kCapacity = 4096 + 128;  // a path of any length Linux takes, and the text
-  uint8_t buffer_[kCapacity];
-  int length_ = 0;
-};
-
-StandardErrorSink g_error_line;
+StandardErrorLine g_error_line;
 
 /// All the run's state, for the whole run, in one place.
 class MirrorRun {
@@ -80,7 +59,7 @@ class MirrorRun {
   void IoStop(int test);
   [[noreturn]] void EndRun(int exit_code, const ErrorLocation* location);
   [[noreturn]] void EndWithoutTerminal();
-  [[noreturn]] void EndWithoutDialogue();
+  [[noreturn]] void EndWithoutDialogue(int exit_code, bool failed);
 
   CtrlC ctrl_c_{*this};
   host::Tty tty_{ctrl_c_};
@@ -218,9 +197,7 @@ void MirrorRun::BindArgument(LineFile& file, const char* name, int test) {
 // the report or the exit code short; a break still pending when the console
 // closes starts it anew with 255.
 void MirrorRun::EndRun(int exit_code, const ErrorLocation* location) {
-  exit_code_ = exit_code;
-  error_location_ = location;
-  if (without_dialogue_) EndWithoutDialogue();
+  if (without_dialogue_) EndWithoutDialogue(exit_code, location != nullptr);
   if (!ending_) {
     host::BlockAllSignals();
     ending_ = true;
@@ -239,15 +216,14 @@ void MirrorRun::EndRun(int exit_code, const ErrorLocation* location) {
 
 // Nothing to put back and nothing on standard output, which may be the
 // target: the one failure line goes to standard error.
-void MirrorRun::EndWithoutDialogue() {
-  if (error_location_ != nullptr) {
-    bool source_step = failed_test_ == 8 || failed_test_ == 12 || failed_test_ == 13 || failed_test_ == 16;
-    const char* name = source_step ? source_argument_ : target_argument_;
+void MirrorRun::EndWithoutDialogue(int exit_code, bool failed) {
+  if (failed) {
+    const char* name = IsSourceStep(failed_test_) ? source_argument_ : target_argument_;
     bool target_is_source = failed_test_ == 11 && target_file_.RefusedAsTheSource();
     PutFailureLine(g_error_line, name, last_io_error_, target_is_source);
     g_error_line.Flush();
   }
-  host::ExitProcess(static_cast<uint8_t>(exit_code_ & 0xFF));
+  host::ExitProcess(static_cast<uint8_t>(exit_code & 0xFF));
 }
 
 void MirrorRun::EndWithoutTerminal() {

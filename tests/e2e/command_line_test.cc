@@ -215,6 +215,13 @@ TEST_F(CommandLineTest, NamesAreUsedWhole) {
     EXPECT_TRUE(FileExists(InDir(c.target))) << c.target;
   }
   EXPECT_EQ(ReadFile(InDir(deep)), "vertex -1,2,3\r\n");
+  // Longer than Linux takes: refused whole, never cut into another name.
+  for (size_t length : {300u, 5000u}) {
+    std::string too_long(length, 'z');
+    Ended ended = Run({"in.b3d", too_long});
+    EXPECT_EQ(ended.exit_code, 3) << length;
+    EXPECT_EQ(ended.errors, "b3d-mirror: " + too_long + ": Pfad nicht gefunden (Fehler 003)\n") << length;
+  }
   EXPECT_EQ(ReadFile(InDir("back.b3d")), "vertex 1,2,3\r\n");  // mirrored twice
   EXPECT_EQ(ReadFile(InDir("from-deep.b3d")), "vertex 1,2,3\r\n");
 }
