@@ -135,7 +135,7 @@ std::string MixedObject() {
 
 TEST_F(CommandLineTest, TheTargetIsTheOneTheDialogueWrites) {
   struct Case {
-    const char* what;
+    std::string what;
     std::string source;
   };
   std::string big;
@@ -149,7 +149,11 @@ TEST_F(CommandLineTest, TheTargetIsTheOneTheDialogueWrites) {
       {"a Ctrl-Z in a line", "vertex 1,2,3\r\nface 1,2,3\x1a" "face 4,5,6\r\n"},
       {"a generated object of 60 KB", big},
   };
-  for (const Case& c : cases) {
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  for (const auto& example : std::filesystem::directory_iterator(B3D_EXAMPLES)) {
+    all.push_back({example.path().string(), ReadFile(example.path())});
+  }
+  for (const Case& c : all) {
     WriteFile(InDir("object.b3d"), c.source);
     Outcome dialogue = RunWithNames("object.b3d", "dialogue.b3d");
     ASSERT_EQ(dialogue.exit_code, 0) << c.what;
@@ -275,6 +279,44 @@ TEST_F(CommandLineTest, EachFailureEndsWithItsNumberAndOneLine) {
   }
   EXPECT_EQ(ReadFile(InDir("in.b3d")), kObject);
   EXPECT_EQ(ReadFile(InDir("locked.b3d")), "old");
+}
+
+// The line names the file whose step failed, at every step that can fail.
+TEST_F(CommandLineTest, AFaultAtEachStepNamesItsFile) {
+  if (std::system("strace -o /dev/null -qq true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "strace cannot trace here";
+  }
+  std::string source;
+  for (int i = 0; i < 30; ++i) source += "vertex 1.000,2.000,3.000\r\n";  // 780 bytes, 810 mirrored
+  struct Case {
+    const char* fault;  // strace's inject expression
+    const char* file;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"openat:error=EACCES:when=1", "in.b3d", "Zugriff verweigert (Fehler 005)"},
+      {"openat:error=EMFILE:when=1", "out.b3d", "Zu viele offene Dateien (Fehler 004)"},
+      {"read:error=EIO:when=1", "in.b3d", "Allgemeiner Fehler (Fehler 162)"},  // end test
+      {"read:error=EIO:when=2", "in.b3d", "Allgemeiner Fehler (Fehler 162)"},  // in a line
+      {"write:error=ENOSPC:when=1", "out.b3d", "Datenträger voll (Fehler 101)"},
+      {"write:error=EIO:when=7", "out.b3d", "Allgemeiner Fehler (Fehler 162)"},  // at the close
+      {"close:error=EIO:when=1", "in.b3d", "Ungültiges Handle (Fehler 006)"},
+      {"close:error=EIO:when=1", "out.b3d", "Ungültiges Handle (Fehler 006)"},
+  };
+  for (const Case& c : cases) {
+    WriteFile(InDir("in.b3d"), source);
+    unlink(InDir("out.b3d").c_str());
+    Launch launch;
+    // Full paths, so that strace matches the open and the calls on the descriptor alike.
+    launch.arguments = {InDir("in.b3d"), InDir("out.b3d")};
+    launch.wrapper = {"strace", "-o", "/dev/null", "-qq", "-e", std::string("inject=") + c.fault,
+                      "-P", InDir(c.file)};
+    Ended ended = Run(launch);
+    std::string what = std::string(c.fault) + " on " + c.file;
+    EXPECT_EQ(ended.errors, "b3d-mirror: " + InDir(c.file) + ": " + c.text + "\n") << what;
+    EXPECT_EQ(ended.output, "") << what;
+    EXPECT_EQ(ReadFile(InDir("in.b3d")), source) << what;
+  }
 }
 
 TEST_F(CommandLineTest, StandardHandlesFailLikeFiles) {
