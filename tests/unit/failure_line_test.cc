@@ -52,7 +52,7 @@ TEST(FailureLine, EveryNumberHasSomeWords) {
   EXPECT_STREQ(FailureText(2, true), "Datei nicht gefunden");  // the cause counts only for 5
 }
 
-TEST(FailureLine, TheNameIsShownAsGivenSaveControlBytes) {
+TEST(FailureLine, TheNameIsShownAsGivenExceptControlBytes) {
   EXPECT_EQ(Line("a\tb\nc\x7f" "d\x1b[31m", 2),
             "b3d-mirror: a?b?c?d?[31m: Datei nicht gefunden (Fehler 002)\n");
   EXPECT_EQ(Line("Bäume/\xe4.b3d", 2),  // bytes from 128 on pass as they are
