@@ -230,6 +230,23 @@ TEST_F(CommandLineTest, NamesAreUsedWhole) {
   EXPECT_EQ(ReadFile(InDir("from-deep.b3d")), "vertex 1,2,3\r\n");
 }
 
+// The README's loop, through a real shell: each target beside its source,
+// and the first failure stops the loop.
+TEST_F(CommandLineTest, AShellLoopMirrorsEachObjectAndStopsAtTheFirstFailure) {
+  WriteFile(InDir("a_links.b3d"), "vertex 1,2,3\r\n");
+  mkdir(InDir("b_links.b3d").c_str(), 0777);  // not an object: 5
+  WriteFile(InDir("c_links.b3d"), "vertex 4,5,6\r\n");
+  Launch launch;
+  launch.wrapper = {"sh", "-c",
+                    "for f in *_links.b3d; do \"$0\" \"$f\" \"${f%_links.b3d}_rechts.b3d\" || exit; done"};
+  Ended ended = Run(launch);
+  EXPECT_EQ(ended.exit_code, 5);
+  EXPECT_EQ(ended.errors, "b3d-mirror: b_links.b3d: Zugriff verweigert (Fehler 005)\n");
+  EXPECT_EQ(ReadFile(InDir("a_rechts.b3d")), "vertex -1,2,3\r\n");
+  EXPECT_FALSE(FileExists(InDir("b_rechts.b3d")));
+  EXPECT_FALSE(FileExists(InDir("c_rechts.b3d")));
+}
+
 TEST_F(CommandLineTest, AfterTwoDashesEveryArgumentIsAName) {
   WriteFile(InDir("-in.b3d"), "vertex 1,2,3\r\n");
   Ended ended = Run({"--", "-in.b3d", "--help"});
