@@ -219,7 +219,18 @@ void Console::EndOfData() {
     screen_.Put(kCr);
     screen_.Put(kLf);
   }
-  screen_.Flush();
+  DropKeysInHand();
+  terminal_.DiscardTypedAhead();
+  DrainPaste();
+}
+
+// The rest of a paste may still be on its way: what arrives before the
+// terminal has been quiet for a moment goes too.
+void Console::DrainPaste() {
+  for (int round = 0; round < kDrainRounds; ++round) {
+    int got = WaitForKeys(kPasteQuietMs);
+    if (got == host::Terminal::kTimedOut || got == host::Terminal::kBreak) break;
+  }
   DropKeysInHand();
   terminal_.DiscardTypedAhead();
 }

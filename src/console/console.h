@@ -55,6 +55,8 @@ class Console final : public host::ConsoleChannel {
 
  private:
   static constexpr int kPieceSize = 128;
+  static constexpr int kPasteQuietMs = 50;
+  static constexpr int kDrainRounds = 40;
 
   void WriteCharacter(uint8_t code);
   void HandOver();
@@ -68,6 +70,7 @@ class Console final : public host::ConsoleChannel {
   void EndSourceLine();
   void TakeBackFromPiece();
   void EndOfData();
+  void DrainPaste();
 
   host::Terminal& terminal_;
   host::CtrlCHandler& ctrl_c_;
