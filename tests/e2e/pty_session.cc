@@ -46,10 +46,6 @@ void AppendUtf8(std::string& out, uint32_t c) {
   }
 }
 
-int OnBell(void* self) {
-  ++*static_cast<int*>(self);
-  return 1;
-}
 
 void Drain(int& fd, std::string& into) {
   if (fd < 0) return;
@@ -119,6 +115,7 @@ PtySession::PtySession(const std::string& program, const SessionOptions& o) {
     }
   }
   argv_strings.push_back(program);
+  for (const std::string& a : o.arguments) argv_strings.push_back(a);
   std::vector<char*> argv;
   for (std::string& s : argv_strings) argv.push_back(s.data());
   argv.push_back(nullptr);
@@ -133,6 +130,11 @@ PtySession::PtySession(const std::string& program, const SessionOptions& o) {
     ChildRedirect(o.output, 1, slave_, out_pipe[1]);
     if (dup2(err_pipe[1], 2) < 0) ChildFail("dup2 stderr");
     for (int fd = 3; fd < 1024; ++fd) close(fd);
+    // A test runner may have left these ignored; the program sees the defaults.
+    signal(SIGXFSZ, SIG_DFL);
+    signal(SIGPIPE, SIG_DFL);
+    struct rlimit no_core = {0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
     if (o.file_size_limit != RLIM_INFINITY) {
       struct rlimit limit = {o.file_size_limit, o.file_size_limit};
       setrlimit(RLIMIT_FSIZE, &limit);
@@ -170,7 +172,8 @@ PtySession::PtySession(const std::string& program, const SessionOptions& o) {
   screen_ = vterm_obtain_screen(vterm_);
   static VTermScreenCallbacks callbacks{};
   callbacks.bell = OnBell;
-  vterm_screen_set_callbacks(screen_, &callbacks, &bells_);
+  callbacks.settermprop = OnProperty;
+  vterm_screen_set_callbacks(screen_, &callbacks, this);
   vterm_screen_reset(screen_, 1);
 }
 
@@ -183,6 +186,69 @@ PtySession::~PtySession() {
     if (fd >= 0) close(fd);
   }
   if (vterm_ != nullptr) vterm_free(vterm_);
+}
+
+int PtySession::OnBell(void* self) {
+  ++static_cast<PtySession*>(self)->bells_;
+  return 1;
+}
+
+int PtySession::OnProperty(VTermProp property, VTermValue* value, void* self) {
+  if (property == VTERM_PROP_TITLE) {
+    auto* session = static_cast<PtySession*>(self);
+    session->title_ = "set";
+    (void)value;
+  }
+  return 1;
+}
+
+void PtySession::Resize(int rows, int columns) {
+  struct winsize ws {};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(columns);
+  ioctl(master_, TIOCSWINSZ, &ws);
+  vterm_set_size(vterm_, rows, columns);
+  Pump(0);
+}
+
+void PtySession::FeedScreen(const std::string& bytes) {
+  vterm_input_write(vterm_, bytes.data(), bytes.size());
+  vterm_screen_flush_damage(screen_);
+}
+
+std::string PtySession::LeftOverInput() {
+  struct termios saved {}, raw {};
+  tcgetattr(slave_, &saved);
+  raw = saved;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(slave_, TCSANOW, &raw);
+  std::string left;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(slave_, buffer, sizeof buffer);
+    if (n <= 0) break;
+    left.append(buffer, static_cast<size_t>(n));
+  }
+  tcsetattr(slave_, TCSANOW, &saved);
+  return left;
+}
+
+bool PtySession::CellIsPlain(int row, int column) const {
+  VTermPos pos{row - 1, column - 1};
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, pos, &cell);
+  return VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) &&
+         !cell.attrs.bold && !cell.attrs.underline && !cell.attrs.italic && !cell.attrs.blink &&
+         !cell.attrs.reverse && !cell.attrs.strike;
+}
+
+bool PtySession::CellBlinks(int row, int column) const {
+  VTermPos pos{row - 1, column - 1};
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, pos, &cell);
+  return cell.attrs.blink != 0;
 }
 
 int PtySession::OnOutput(const char* bytes, size_t length, void* self) {

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-struct VTerm;
-struct VTermScreen;
+#include <vterm.h>
 
 namespace b3d::testing {
 
@@ -40,6 +39,7 @@ struct SessionOptions {
   int erase_character = -1;              // the terminal's erase key, if not DEL
   bool fixed_addresses = false;          // no address randomization: steady memory figures
   std::vector<std::string> wrapper;      // e.g. strace and its options
+  std::vector<std::string> arguments;    // after the program
   std::vector<std::string> environment;  // NAME=value, added to the test's own
 };
 
@@ -70,6 +70,13 @@ class PtySession {
   /// The program's processor time in seconds, user and system, once it has ended.
   double CpuSeconds() const { return cpu_seconds_; }
   void Signal(int signo);
+  /// The window gets a new size; the terminal signals it to its foreground.
+  void Resize(int rows, int columns);
+  /// Bytes as if the terminal had received them before (a program that ran
+  /// earlier and left an attribute in force).
+  void FeedScreen(const std::string& bytes);
+  /// What waits in the terminal's input queue, unread: taken out.
+  std::string LeftOverInput();
   /// Lets the screen settle: runs until nothing arrives for `quiet` seconds.
   void Settle(double quiet = 0.3);
 
@@ -77,6 +84,11 @@ class PtySession {
   std::string Row(int row) const;
   std::string ScreenText() const;
   uint32_t Cell(int row, int column) const;
+  /// The cell has the terminal's default colours and no attribute at all.
+  bool CellIsPlain(int row, int column) const;
+  bool CellBlinks(int row, int column) const;
+  /// The window title the program set, if any.
+  const std::string& Title() const { return title_; }
   int CursorRow() const;
   int CursorColumn() const;
   int Bells() const { return bells_; }
@@ -92,6 +104,8 @@ class PtySession {
   void Pump(int timeout_ms);
   void Reaped(int status, const struct rusage& usage);
   static int OnOutput(const char* bytes, size_t length, void* self);
+  static int OnBell(void* self);
+  static int OnProperty(VTermProp property, VTermValue* value, void* self);
 
   int master_ = -1;
   int slave_ = -1;
@@ -108,6 +122,7 @@ class PtySession {
   std::string output_;
   std::string errors_;
   std::string pending_input_;
+  std::string title_;
   struct termios before_ {};
 };
 

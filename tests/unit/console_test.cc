@@ -32,7 +32,7 @@ struct ConsoleFixture {
     console.Clear();
   }
   // Keys after a '|' follow a pause.
-  std::string Typed(const std::string& keys) {
+  void TypeWithPauses(const std::string& keys) {
     for (char c : keys) {
       if (c == '|') {
         terminal.Pause();
@@ -40,6 +40,9 @@ struct ConsoleFixture {
         terminal.Type(std::string(1, c));
       }
     }
+  }
+  std::string Typed(const std::string& keys) {
+    TypeWithPauses(keys);
     LineText line;
     console.ReadLine(line);
     return Str(line);
@@ -109,6 +112,41 @@ TEST(LineEditor, ALineLongerThanTheScreenWrapsAndBackspaceStaysOnItsRow) {
   EXPECT_EQ(f.Row(2), "");
 }
 
+// UTF-8 typed into a name is one character; other bytes 128-255 are
+// characters of their own, shown as code page 437.
+TEST(LineEditor, Utf8SequencesAreOneCharacter) {
+  const std::string a_umlaut = "\xc3\xa4", euro = "\xe2\x82\xac", clef = "\xf0\x9d\x84\x9e";
+  const std::string s125(125, 's');
+  const EditCase cases[] = {
+      {"shown as itself", "B" + a_umlaut + "ume\r", "B" + a_umlaut + "ume", "B\u00e4ume"},
+      {"Backspace takes the whole sequence", "B" + a_umlaut + "\x08" + a_umlaut + "\r",
+       "B" + a_umlaut, "B\u00e4"},
+      {"three and four bytes", euro + clef + "x\x08\r", euro + clef, "\u20ac\U0001d11e"},
+      {"a lead byte without its rest", "\xc3x\r", "\xc3x", "\u251cx"},
+      {"a lone continuation byte", "\xa4\r", "\xa4", "\u00f1"},
+      {"an overlong form", "\xc0\xaf\r", "\xc0\xaf", "\u2514\u00bb"},
+      {"a surrogate", "\xed\xa0\x80\r", "\xed\xa0\x80", "\u03c6\u00e1\u00c7"},
+      {"a wide character goes byte by byte", "\xe6\x97\xa5\x08\r", "\xe6\x97",
+       "\u00b5\u00f9"},
+      {"a C1 control goes byte by byte", "\xc2\x9b\r", "\xc2\x9b", "\u252c\u00a2"},
+      {"the limit counts bytes", s125 + a_umlaut + "t\r", s125 + "t", s125.substr(0, 80)},
+  };
+  for (const EditCase& c : cases) {
+    ConsoleFixture f;
+    EXPECT_EQ(f.Typed(c.keys), c.line) << c.what;
+    EXPECT_EQ(f.Row(1), c.row) << c.what;
+  }
+}
+
+TEST(LineEditor, RecallGivesUtf8CharactersBackWhole) {
+  ConsoleFixture f;
+  EXPECT_EQ(f.Typed("\xc3\xa4\xc3\xb6\r"), "\xc3\xa4\xc3\xb6");
+  EXPECT_EQ(f.Typed("\x04\r"), "\xc3\xa4");
+  EXPECT_EQ(f.Row(2), "\u00e4");
+  EXPECT_EQ(f.console.screen().Column(), 1);
+  EXPECT_EQ(f.Typed("\x06\x08\r"), "");  // Backspace after recall takes the whole character
+}
+
 TEST(Console, WritingALineShowsItAndTheCursorGoesBelow) {
   ConsoleFixture f(20, 4);
   f.console.WriteLine("Fertig.");
@@ -149,6 +187,85 @@ TEST(Console, CloseRestoresTheTerminalOnce) {
   f.terminal.restored = false;
   f.console.Close();
   EXPECT_FALSE(f.terminal.restored);
+}
+
+// A continue or a resize draws the screen anew, and typing goes on.
+TEST(Console, AnEventWhileANameIsTypedDrawsTheScreenAnew) {
+  ConsoleFixture f(20, 6);
+  f.console.WriteLine("Frage");
+  f.terminal.event_after_keys = 2;
+  f.terminal.events = host::Terminal::kContinued | host::Terminal::kResized;
+  f.terminal.size = {10, 3};
+  f.terminal.written.clear();
+  EXPECT_EQ(f.Typed("abcdef\r"), "abcdef");
+  EXPECT_EQ(f.terminal.resumes, 1);
+  EXPECT_EQ(f.console.screen().Columns(), 10);
+  EXPECT_NE(f.terminal.written.find("\x1b[H\x1b[2J"), std::string::npos);
+  EXPECT_NE(f.terminal.written.find("\x1b[25m"), std::string::npos);
+  EXPECT_EQ(f.Row(1), "Frage");
+  EXPECT_EQ(f.Row(2), "abcdef");
+}
+
+// The terminal as a source: lines handed on with CR LF, long ones in
+// pieces, editing within the piece still held, and the end of the data.
+struct SourceCase {
+  const char* what;
+  std::string keys;
+  std::string data;
+};
+
+std::string ReadAll(Console& console) {
+  std::string data;
+  uint8_t block[128];
+  for (int n; (n = console.ReadAsFile(block, sizeof block)) > 0;) {
+    data.append(reinterpret_cast<const char*>(block), static_cast<size_t>(n));
+  }
+  return data;
+}
+
+TEST(Console, TheTerminalAsSourceHandsOnFinishedLines) {
+  const std::string x200(200, 'x');
+  const SourceCase cases[] = {
+      {"Enter, CR LF and LF each end a line", "a\rb\r\nc\nd\n\re\x1a", "a\r\nb\r\nc\r\nd\r\n\r\ne"},
+      {"erase and a lone Esc", "abc\x7f" "d\x1b|xy\r\x1a", "xy\r\n"},
+      {"keys without a code and control keys are dropped", "a\x1b[Ab\tc\x01\r\x1a", "abc\r\n"},
+      {"8-bit bytes are data", "\xe4\xff\r\x1a", "\xe4\xff\r\n"},
+      {"Ctrl-D at the start of a line ends the data", "ab\x04" "c\r\x04" "after", "abc\r\n"},
+      {"Ctrl-Z ends the data, the text before it is the last line", "ab\x1a" "cd\r", "ab"},
+      {"a long line goes in pieces", x200 + "\r\x1a", x200 + "\r\n"},
+      {"erasing reaches only the piece still held", x200 + std::string(100, '\x7f') + "\r\x1a",
+       std::string(128, 'x') + "\r\n"},
+  };
+  for (const SourceCase& c : cases) {
+    ConsoleFixture f;
+    f.TypeWithPauses(c.keys);
+    EXPECT_EQ(ReadAll(f.console), c.data) << c.what;
+    EXPECT_EQ(f.console.ReadAsFile(nullptr, 0), 0) << c.what;  // the end stays the end
+    EXPECT_GE(f.terminal.discards, 1) << c.what;
+  }
+}
+
+TEST(Console, TheTerminalAsSourceEchoesThroughTheScreen) {
+  ConsoleFixture f(20, 5);
+  f.terminal.Type("vertex 1\x7f" "2\rface\x1a");
+  ReadAll(f.console);
+  EXPECT_EQ(f.Row(1), "vertex 2");
+  EXPECT_EQ(f.Row(2), "face");
+  EXPECT_EQ(f.console.screen().Row(), 3);
+  EXPECT_EQ(f.console.screen().Column(), 1);
+}
+
+TEST(Console, TheTerminalAsTargetShowsEveryByteAsTheScreenDoes) {
+  ConsoleFixture f(20, 5);
+  f.terminal.written.clear();
+  const std::string bytes = "\x1b[31mx\x07\xe4\r\n";
+  f.console.WriteAsFile(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
+  EXPECT_EQ(f.Row(1), "\u2190[31mx\u03a3");
+  EXPECT_EQ(f.terminal.written.find("\x1b[31m"), std::string::npos);
+  EXPECT_NE(f.terminal.written.find('\a'), std::string::npos);
+  f.terminal.break_pending = true;
+  EXPECT_THROW(f.console.WriteAsFile(reinterpret_cast<const uint8_t*>("y\r\n"), 3), BreakSeen);
+  EXPECT_EQ(f.Row(3), "^C");
 }
 
 TEST(Console, NoTerminalNoConsole) {

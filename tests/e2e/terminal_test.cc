@@ -1,0 +1,327 @@
+// The terminal is left as it was found, whatever ends or interrupts the
+// run: signals, stops and continues from a shell, resizes, pastes, bytes of
+// a file shown on the terminal, UTF-8 names. Run on a pseudo-terminal, and
+// through bash and dash where the shell takes part.
+#include <signal.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "run_helpers.h"
+
+namespace b3d::testing {
+namespace {
+
+class TerminalTest : public ProgramTest {
+ protected:
+  TerminalTest() { WriteFile(InDir("src.b3d"), "vertex 1,2,3\r\nface 1,2,3\r\n"); }
+};
+
+// ---------------------------------------------------------------- shells
+
+/// An interactive shell with job control on the pseudo-terminal, in the
+/// test's directory. Its prompts go to a pipe; what it is asked to record
+/// goes to files.
+class Shell {
+ public:
+  Shell(const std::string& shell, const std::string& directory)
+      : session_(shell, Options(shell, directory)) {}
+
+  PtySession& session() { return session_; }
+  void Run(const std::string& command) { session_.Type(command + "\r"); }
+  bool WaitForFile(const std::string& path, double seconds = 10) {
+    return session_.WaitUntil([&] { return FileExists(path) && !ReadFile(path).empty(); }, seconds);
+  }
+  /// The shell's child, once it has started one.
+  pid_t Child() {
+    pid_t child = -1;
+    session_.WaitUntil([&] {
+      std::string pid = std::to_string(session_.Pid());
+      std::istringstream children(ReadFile("/proc/" + pid + "/task/" + pid + "/children"));
+      return static_cast<bool>(children >> child);
+    });
+    return child;
+  }
+
+ private:
+  static SessionOptions Options(const std::string& shell, const std::string& directory) {
+    SessionOptions o;
+    o.directory = directory;
+    o.input = Redirect::Terminal();
+    o.output = Redirect::Terminal();
+    o.arguments = {"-i"};
+    if (shell == "bash") o.arguments = {"--norc", "--noprofile", "-i"};
+    o.environment = {"PS1=$ ", "ENV=/dev/null"};
+    return o;
+  }
+
+  PtySession session_;
+};
+
+std::string Trimmed(const std::string& text) {
+  std::string t = text;
+  while (!t.empty() && (t.back() == '\n' || t.back() == ' ')) t.pop_back();
+  return t;
+}
+
+class ShellTest : public TerminalTest, public ::testing::WithParamInterface<const char*> {};
+
+// A file size limit fails the write like a full disk, and the run reports it.
+TEST_P(ShellTest, AFileSizeLimitGives101AndTheTerminalIsRestored) {
+  std::string big;
+  for (int i = 0; i < 200; ++i) big += std::string(100, 'y') + "\r\n";
+  WriteFile(InDir("big.b3d"), big);
+  Shell shell(GetParam(), dir_);
+  shell.Run("ulimit -f 1; stty -g > before.txt; " + std::string(kProgram) +
+            "; echo $? > rc.txt; stty -g > after.txt");
+  ASSERT_TRUE(shell.session().WaitForText(kFirstPrompt));
+  shell.session().Type("big.b3d\r");
+  ASSERT_TRUE(shell.session().WaitForText(kSecondPrompt));
+  shell.session().Type("out.b3d\r");
+  ASSERT_TRUE(shell.WaitForFile(InDir("after.txt")));
+  EXPECT_EQ(Trimmed(ReadFile(InDir("rc.txt"))), "101");
+  EXPECT_NE(shell.session().ScreenText().find("Runtime error 101 at 0000:02DA."), std::string::npos);
+  EXPECT_EQ(ReadFile(InDir("after.txt")), ReadFile(InDir("before.txt")));
+}
+
+// A stop from outside puts the terminal back for the shell; after fg the
+// dialogue is drawn again and the half-typed name is still there.
+TEST_P(ShellTest, AStopInTheMiddleOfANameAndFgGoOnWhereItWas) {
+  Shell shell(GetParam(), dir_);
+  shell.Run("stty -g > before.txt");
+  ASSERT_TRUE(shell.WaitForFile(InDir("before.txt")));
+  shell.Run(kProgram);
+  ASSERT_TRUE(shell.session().WaitForText(kFirstPrompt));
+  shell.session().Type("sr");
+  shell.session().Settle(0.2);
+  pid_t program = shell.Child();
+  ASSERT_GT(program, 0);
+  kill(program, SIGTSTP);
+  shell.session().Settle(0.3);
+  shell.Run("stty -g > stopped.txt");
+  ASSERT_TRUE(shell.WaitForFile(InDir("stopped.txt")));
+  EXPECT_EQ(ReadFile(InDir("stopped.txt")), ReadFile(InDir("before.txt")));
+  shell.Run("fg");
+  ASSERT_TRUE(shell.session().WaitUntil([&] { return shell.session().Row(7) == "sr"; }));
+  shell.session().Settle(0.2);
+  EXPECT_EQ(shell.session().Row(6), kFirstPrompt);
+  EXPECT_EQ(shell.session().CursorRow(), 7);
+  EXPECT_EQ(shell.session().CursorColumn(), 3);
+  shell.session().Type("c.b3d\r");
+  ASSERT_TRUE(shell.session().WaitForText(kSecondPrompt));
+  shell.session().Type("out.b3d\r");
+  ASSERT_TRUE(shell.session().WaitForText("Fertig."));
+  shell.session().Settle(0.2);
+  shell.Run("echo $? > rc.txt; stty -g > after.txt");
+  ASSERT_TRUE(shell.WaitForFile(InDir("after.txt")));
+  EXPECT_EQ(Trimmed(ReadFile(InDir("rc.txt"))), "0");
+  EXPECT_EQ(ReadFile(InDir("out.b3d")), "vertex -1,2,3\r\nface 3,2,1\r\n");
+  EXPECT_EQ(ReadFile(InDir("after.txt")), ReadFile(InDir("before.txt")));
+}
+
+// The shell sees the signal that ended the program, and gets its terminal
+// back as it was.
+TEST_P(ShellTest, ASignalThatEndsTheProgramIsWhatTheShellSees) {
+  Shell shell(GetParam(), dir_);
+  shell.Run("stty -g > before.txt; " + std::string(kProgram) +
+            "; echo $? > rc.txt; stty -g > after.txt");
+  ASSERT_TRUE(shell.session().WaitForText(kFirstPrompt));
+  pid_t program = shell.Child();
+  ASSERT_GT(program, 0);
+  kill(program, SIGUSR1);
+  ASSERT_TRUE(shell.WaitForFile(InDir("after.txt")));
+  EXPECT_EQ(Trimmed(ReadFile(InDir("rc.txt"))), std::to_string(128 + SIGUSR1));
+  EXPECT_EQ(ReadFile(InDir("after.txt")), ReadFile(InDir("before.txt")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, ShellTest, ::testing::Values("bash", "dash"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param);
+                         });
+
+// --------------------------------------------------------------- signals
+
+TEST_F(TerminalTest, EverySignalThatEndsTheProcessPutsTheTerminalBackFirst) {
+  std::vector<int> signals = {SIGQUIT, SIGUSR1, SIGUSR2,   SIGALRM, SIGVTALRM, SIGPROF,
+                              SIGXCPU, SIGPWR,  SIGSYS,    SIGTRAP, SIGIO,     SIGSTKFLT,
+                              SIGABRT, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
+#ifndef B3D_SANITIZED
+  // The sanitizers catch these faults themselves.
+  for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) signals.push_back(s);
+#endif
+  for (int signo : signals) {
+    SCOPED_TRACE(strsignal(signo));
+    PtySession session(kProgram, Options());
+    ASSERT_TRUE(session.WaitForText(kFirstPrompt));
+    session.Type("sr");
+    session.Settle(0.1);
+    session.Signal(signo);
+    EXPECT_EQ(session.Finish(), 128 + signo);
+    EXPECT_TRUE(SameSettings(session.SettingsBefore(), session.SettingsNow()));
+  }
+}
+
+// ---------------------------------------------------------------- resizes
+
+TEST_F(TerminalTest, AResizeInTheMiddleOfANameKeepsTheDialogueReadable) {
+  PtySession session(kProgram, Options());
+  ASSERT_TRUE(session.WaitForText(kFirstPrompt));
+  session.Type("sr");
+  session.Settle(0.1);
+  session.Resize(10, 40);
+  session.Settle(0.2);
+  EXPECT_EQ(session.Row(1), "Dieses Programm spiegelt b3d-Dateien an");
+  EXPECT_EQ(session.Row(6), "Geben Sie bitte den Dateinamen mit Endun");
+  EXPECT_EQ(session.Row(7), "sr");
+  EXPECT_EQ(session.CursorRow(), 7);
+  EXPECT_EQ(session.CursorColumn(), 3);
+  session.Resize(5, 30);  // the cursor's row stays in view
+  session.Settle(0.2);
+  EXPECT_EQ(session.Row(1), "Wenn die Datei falsch eingegeb");
+  EXPECT_EQ(session.Row(5), "sr");
+  EXPECT_EQ(session.CursorRow(), 5);
+  session.Type("c.b3d\r");
+  ASSERT_TRUE(session.WaitForText("Welchen Namen"));
+  session.Type("out.b3d\r");
+  EXPECT_EQ(session.Finish(), 0);
+  EXPECT_EQ(ReadFile(InDir("out.b3d")), "vertex -1,2,3\r\nface 3,2,1\r\n");
+  EXPECT_EQ(session.Row(4), "Fertig.");
+}
+
+// --------------------------------------------------- the terminal as source
+
+class TerminalSourceTest : public TerminalTest {
+ protected:
+  SessionOptions SourceOptions() {
+    SessionOptions options = Options();
+    options.input = Redirect::Terminal();
+    return options;
+  }
+  bool AnswerPrompts(PtySession& session) {
+    if (!session.WaitForText(kFirstPrompt)) return false;
+    session.Type("\r");
+    if (!session.WaitForText(kSecondPrompt)) return false;
+    session.Type("out.b3d\r");
+    session.Settle(0.1);
+    return true;
+  }
+};
+
+// A paste arrives in pieces of any size, with every kind of line end; all
+// of it goes into the source, and nothing behind Ctrl-Z reaches the shell.
+TEST_F(TerminalSourceTest, APasteOfAnyLengthIsReadWholeAndNothingIsLeftOver) {
+  std::string paste, expected;
+  static const char* kEnds[] = {"\r\n", "\r", "\n"};
+  for (int i = 0; i < 200; ++i) {
+    paste += "vertex " + std::to_string(i) + ",1,2" + kEnds[i % 3];
+    expected += "vertex -" + std::to_string(i) + ",1,2\r\n";
+  }
+  paste += "\x1a" "face 1,2,3\r\nls\r\n";
+  PtySession session(kProgram, SourceOptions());
+  ASSERT_TRUE(AnswerPrompts(session));
+  static const size_t kPieces[] = {7, 13, 1, 61, 250, 3};
+  for (size_t at = 0, i = 0; at < paste.size(); at += kPieces[i++ % 6]) {
+    session.Type(paste.substr(at, kPieces[i % 6]));
+  }
+  EXPECT_EQ(session.Finish(), 0);
+  EXPECT_EQ(ReadFile(InDir("out.b3d")), expected);
+  EXPECT_EQ(session.LeftOverInput(), "");
+  EXPECT_TRUE(SameSettings(session.SettingsBefore(), session.SettingsNow()));
+}
+
+// Typed lines: erase, Esc, keys without a code and Ctrl-D at a line's start.
+TEST_F(TerminalSourceTest, TypedLinesAreEditedAsTheyAreShown) {
+  PtySession session(kProgram, SourceOptions());
+  ASSERT_TRUE(AnswerPrompts(session));
+  session.Type("vertex 9\x7f" "8\x1b[A\r");
+  session.Settle(0.2);
+  session.Type("junk\x1b");
+  session.Settle(0.3);  // a lone Esc empties the line
+  session.Type("face 1,2,3\n\x04");
+  EXPECT_EQ(session.Finish(), 0);
+  EXPECT_EQ(ReadFile(InDir("out.b3d")), "vertex -8\r\nface 3,2,1\r\n");
+  EXPECT_EQ(session.Row(10), "vertex 8");
+  EXPECT_EQ(session.Row(11), "face 1,2,3");
+  EXPECT_EQ(session.Row(12), "Fertig.");
+  EXPECT_EQ(session.LeftOverInput(), "");
+}
+
+TEST_F(TerminalSourceTest, CtrlCEndsTheRunAndLeavesNothingForTheShell) {
+  PtySession session(kProgram, SourceOptions());
+  ASSERT_TRUE(AnswerPrompts(session));
+  session.Type("vert");
+  session.Settle(0.1);
+  session.Type("\x03" "ex 1\r");
+  EXPECT_EQ(session.Finish(), 255);
+  EXPECT_EQ(session.Row(10), "vert^C");
+  EXPECT_EQ(session.LeftOverInput(), "");
+  EXPECT_TRUE(SameSettings(session.SettingsBefore(), session.SettingsNow()));
+}
+
+// ---------------------------------------------------- the terminal as target
+
+// Escape sequences, a title, Latin-1: the screen shows them as characters
+// and nothing about the terminal changes.
+TEST_F(TerminalTest, AFileShownOnTheTerminalCannotControlIt) {
+  WriteFile(InDir("evil.b3d"), "\x1b[31mrot\x1b]0;Titel\x07 \xe4\xf6\xfc\r\nvertex 1\r\n");
+  PtySession session(kProgram, Options());
+  ASSERT_TRUE(session.WaitForText(kFirstPrompt));
+  session.Type("evil.b3d\r");
+  ASSERT_TRUE(session.WaitForText(kSecondPrompt));
+  session.Type("/dev/tty\r");
+  EXPECT_EQ(session.Finish(), 0);
+  EXPECT_EQ(session.Row(10), "\u2190[31mrot\u2190]0;Titel \u03a3\u00f7\u207f");
+  EXPECT_EQ(session.Row(11), "vertex -1");
+  EXPECT_EQ(session.Row(12), "Fertig.");
+  for (int c = 1; c <= 25; ++c) EXPECT_TRUE(session.CellIsPlain(10, c)) << "column " << c;
+  EXPECT_EQ(session.Title(), "");
+  EXPECT_EQ(session.Bells(), 1);
+  EXPECT_TRUE(SameSettings(session.SettingsBefore(), session.SettingsNow()));
+}
+
+// ------------------------------------------------------------------- keys
+
+TEST_F(TerminalTest, AnUmlautIsOneCharacterForBackspace) {
+  WriteFile(InDir("B\xc3\xa4ume.b3d"), "vertex 1\r\n");
+  PtySession session(kProgram, Options());
+  ASSERT_TRUE(session.WaitForText(kFirstPrompt));
+  session.Type("B\xc3\xa4");
+  session.Settle(0.1);
+  EXPECT_EQ(session.CursorColumn(), 3);
+  session.Type("\x7f\xc3\xa4ume.b3d");
+  session.Settle(0.1);
+  EXPECT_EQ(session.Row(7), "B\u00e4ume.b3d");
+  session.Type("\r");
+  ASSERT_TRUE(session.WaitForText(kSecondPrompt));
+  session.Type("out.b3d\r");
+  EXPECT_EQ(session.Finish(), 0);
+  EXPECT_EQ(ReadFile(InDir("out.b3d")), "vertex -1\r\n");
+}
+
+// Typed before the dialogue appears, under the shell's settings, Enter
+// arrived as LF.
+TEST_F(TerminalTest, AnEnterTypedBeforeTheStartIsAnEnter) {
+  SessionOptions options = Options();
+  options.wrapper = {"sh", "-c", "sleep 0.5; exec \"$0\""};
+  PtySession session(kProgram, options);
+  session.Type("src.b3d\r");
+  ASSERT_TRUE(session.WaitForText(kSecondPrompt));
+  session.Type("out.b3d\r");
+  EXPECT_EQ(session.Finish(), 0);
+  EXPECT_EQ(ReadFile(InDir("out.b3d")), "vertex -1,2,3\r\nface 3,2,1\r\n");
+}
+
+TEST_F(TerminalTest, BlinkingLeftOnByAnotherProgramIsTurnedOff) {
+  PtySession session(kProgram, Options());
+  session.FeedScreen("\x1b[5m");
+  ASSERT_TRUE(session.WaitForText(kFirstPrompt));
+  EXPECT_FALSE(session.CellBlinks(1, 1));
+  EXPECT_FALSE(session.CellBlinks(6, 1));
+  session.Type("src.b3d\rout.b3d\r");
+  EXPECT_EQ(session.Finish(), 0);
+  EXPECT_FALSE(session.CellBlinks(8, 1));
+}
+
+}  // namespace
+}  // namespace b3d::testing
