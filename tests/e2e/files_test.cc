@@ -126,8 +126,8 @@ TEST_F(FilesTest, DeniedAccessGives5) {
 TEST_F(FilesTest, TheSourceIsNeverItsOwnTarget) {
   const std::string original = "vertex 1,2,3\r\nface 1,2,3\r\n";
   WriteFile(InDir("obj.b3d"), original);
-  link(InDir("obj.b3d").c_str(), InDir("hard.b3d").c_str());
-  symlink("obj.b3d", InDir("soft.b3d").c_str());
+  ASSERT_EQ(link(InDir("obj.b3d").c_str(), InDir("hard.b3d").c_str()), 0);
+  ASSERT_EQ(symlink("obj.b3d", InDir("soft.b3d").c_str()), 0);
   for (const char* target : {"obj.b3d", "hard.b3d", "soft.b3d", "./obj.b3d"}) {
     Outcome outcome = RunWithNames("obj.b3d", target);
     EXPECT_EQ(outcome.exit_code, 5) << target;

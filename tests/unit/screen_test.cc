@@ -197,7 +197,9 @@ TEST(Screen, ATerminalShowsExactlyTheModel) {
       } else if (what < 95) {
         s.model().Clear();
       }
-      if (what >= 60) ASSERT_TRUE(s.Check()) << "round " << round << ", step " << step;
+      if (what >= 60) {
+        ASSERT_TRUE(s.Check()) << "round " << round << ", step " << step;
+      }
     }
     ASSERT_TRUE(s.Check());
   }
