@@ -46,6 +46,10 @@ void Console::WriteCharacter(uint8_t code) {
 
 void Console::HandOver() {
   ServiceEvents();
+  ShowOutput();
+}
+
+void Console::ShowOutput() {
   int length = output_length_;
   output_length_ = 0;
   for (int i = 0; i < length; ++i) screen_.Put(output_[i]);
@@ -242,9 +246,11 @@ void Console::WriteAsFile(const uint8_t* bytes, int count) {
   BreakCheck();
 }
 
+// The end waits for nothing: a continue in the background leaves the
+// terminal to the foreground.
 void Console::Close() {
   if (!started_ || closed_) return;
-  HandOver();
+  ShowOutput();
   if (was_source_) terminal_.DiscardTypedAhead();
   closed_ = true;
   terminal_.Restore();

@@ -60,6 +60,7 @@ class Console final : public host::ConsoleChannel {
 
   void WriteCharacter(uint8_t code);
   void HandOver();
+  void ShowOutput();
   void BreakCheck();
   void ServiceEvents();
   int NextKey();

@@ -133,13 +133,17 @@ uint16_t PosixFiles::Identify(int handle, FileIdentity& identity) {
   return 0;
 }
 
+// Asked once for each handle: the source and the target take turns.
 bool PosixFiles::IsConsoleTerminal(int handle) {
   if (console_ == nullptr) return false;
-  if (handle != checked_handle_) {
-    checked_handle_ = handle;
-    checked_is_terminal_ = console_->IsConsole(handle);
+  for (const CheckedHandle& checked : checked_) {
+    if (checked.handle == handle) return checked.is_console;
   }
-  return checked_is_terminal_;
+  CheckedHandle& slot = checked_[next_slot_];
+  next_slot_ = (next_slot_ + 1) % kCheckedHandles;
+  slot.handle = handle;
+  slot.is_console = console_->IsConsole(handle);
+  return slot.is_console;
 }
 
 IoResult PosixFiles::Read(int handle, uint8_t* buffer, int capacity) {
@@ -178,6 +182,9 @@ IoResult PosixFiles::Write(int handle, const uint8_t* bytes, int count) {
 }
 
 uint16_t PosixFiles::Close(int handle) {
+  for (CheckedHandle& checked : checked_) {
+    if (checked.handle == handle) checked.handle = -1;  // the number may come back
+  }
   // Never made again: on Linux the descriptor is gone after any close.
   return ::close(handle) == 0 ? 0 : DosErrorFromErrno(errno, FileStep::kClose);
 }

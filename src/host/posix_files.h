@@ -35,8 +35,13 @@ class PosixFiles final : public FileHost {
 
   CtrlCHandler& ctrl_c_;
   ConsoleChannel* console_ = nullptr;
-  int checked_handle_ = -1;
-  bool checked_is_terminal_ = false;
+  struct CheckedHandle {
+    int handle = -1;
+    bool is_console = false;
+  };
+  static constexpr int kCheckedHandles = 2;
+  CheckedHandle checked_[kCheckedHandles];
+  int next_slot_ = 0;
 };
 
 }  // namespace b3d::host
