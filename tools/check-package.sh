@@ -40,15 +40,19 @@ for page in /usr/share/man/man1/b3d-mirror.1.gz; do
 done
 [ "$(man -L C -w b3d-mirror)" = /usr/share/man/man1/b3d-mirror.1.gz ] || fail "man finds no English page"
 
-# Each installed example, mirrored twice, is itself again with CR LF line ends.
+# Each installed example, mirrored twice from the command line, is itself
+# again with CR LF line ends.
 for example in "$doc"/examples/*.b3d; do
   name=$(basename "$example")
-  (cd "$work" && "$build/tests/pty_run" b3d-mirror "$example" once.b3d >/dev/null) || fail "the installed program did not mirror $name"
-  (cd "$work" && "$build/tests/pty_run" b3d-mirror once.b3d twice.b3d >/dev/null) || fail "the installed program did not mirror $name back"
+  b3d-mirror "$example" "$work/once.b3d" || fail "the installed program did not mirror $name"
+  b3d-mirror "$work/once.b3d" "$work/twice.b3d" || fail "the installed program did not mirror $name back"
   sed 's/\r$//; s/$/\r/' "$example" > "$work/expected"
   ! cmp -s "$work/once.b3d" "$work/expected" || fail "$name came out unchanged"
   cmp -s "$work/twice.b3d" "$work/expected" || fail "$name mirrored twice is not itself again"
 done
+# The dialogue of the installed program, on a pseudo-terminal.
+(cd "$work" && "$build/tests/pty_run" b3d-mirror once.b3d dialogue.b3d >/dev/null) || fail "the installed program's dialogue did not run"
+cmp -s "$work/dialogue.b3d" "$work/twice.b3d" || fail "the dialogue mirrors otherwise than the command line"
 
 apt-get remove -y -qq b3d-mirror >/dev/null
 ! command -v b3d-mirror >/dev/null || fail "b3d-mirror is still installed"
