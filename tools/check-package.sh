@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Checks the Debian package with lintian, installs it on this machine, reads
-# its manual pages, mirrors the installed examples with the installed
+# both manual pages, mirrors the installed examples with the installed
 # program, and removes the package again. Needs root.
 #   usage: check-package.sh BUILD_DIR
 set -euo pipefail
 build=$(readlink -f "$1")
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+installed=""
+cleanup() {
+  rm -rf "$work"
+  [ -z "$installed" ] || apt-get remove -y -qq b3d-mirror >/dev/null 2>&1 || true
+}
+trap cleanup EXIT
 fail() { echo "package check: $*" >&2; exit 1; }
 
 debs=("$build"/b3d-mirror_*.deb)
@@ -23,21 +28,23 @@ lintian --display-info --show-overrides "$deb" 2>&1 | grep -v 'running with root
 
 export DEBIAN_FRONTEND=noninteractive
 apt-get install -y -qq "$deb" >/dev/null
+installed=yes
 [ "$(command -v b3d-mirror)" = /usr/bin/b3d-mirror ] || fail "b3d-mirror is not on PATH"
 doc=/usr/share/doc/b3d-mirror
-for file in /usr/share/man/man1/b3d-mirror.1.gz \
+for file in /usr/share/man/man1/b3d-mirror.1.gz /usr/share/man/de/man1/b3d-mirror.1.gz \
             "$doc/copyright" "$doc/changelog.Debian.gz"; do
   dpkg -L b3d-mirror | grep -qx "$file" || fail "$file is not in the package"
 done
 ls "$doc"/examples/*.b3d >/dev/null 2>&1 || fail "no example in $doc/examples"
 grep -q "MIT" "$doc/copyright" || fail "the copyright file does not name the MIT licence"
 
-# The pages render without a warning.
-for page in /usr/share/man/man1/b3d-mirror.1.gz; do
+# Both pages render without a warning, and man finds the German one for German.
+for page in /usr/share/man/man1/b3d-mirror.1.gz /usr/share/man/de/man1/b3d-mirror.1.gz; do
   MANWIDTH=80 man --warnings -l "$page" > "$work/page" 2> "$work/warnings" || fail "man -l $page failed"
   [ ! -s "$work/warnings" ] || fail "man -l $page warns: $(cat "$work/warnings")"
   grep -q "b3d-mirror" "$work/page" || fail "man -l $page shows nothing"
 done
+[ "$(man -L de -w b3d-mirror)" = /usr/share/man/de/man1/b3d-mirror.1.gz ] || fail "man finds no German page"
 [ "$(man -L C -w b3d-mirror)" = /usr/share/man/man1/b3d-mirror.1.gz ] || fail "man finds no English page"
 
 # Each installed example, mirrored twice from the command line, is itself
@@ -55,7 +62,8 @@ done
 cmp -s "$work/dialogue.b3d" "$work/twice.b3d" || fail "the dialogue mirrors otherwise than the command line"
 
 apt-get remove -y -qq b3d-mirror >/dev/null
-! command -v b3d-mirror >/dev/null || fail "b3d-mirror is still installed"
+installed=""
+[ ! -e /usr/bin/b3d-mirror ] || fail "b3d-mirror is still installed"
 [ ! -e /usr/share/man/man1/b3d-mirror.1.gz ] || fail "the manual page is still installed"
 [ ! -e "$doc" ] || fail "$doc is still there"
 echo "package check: lintian accepted, installed, read, ran and removed $(basename "$deb")"
