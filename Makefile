@@ -5,13 +5,18 @@
 # whichever group is missing.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
+WINDOWS_BUILD ?= build-windows
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 DEPS = sh tools/install-deps.sh
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+# The Windows program, cross-built with MinGW-w64; its tests run under Wine
+# and compare it with the Linux program.
+CONFIGURE_WINDOWS = cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DB3D_LINUX_PROGRAM=$(abspath $(BUILD))/b3d-mirror
 
-.PHONY: all deps deps-build deps-test build build-tests run test test-plain test-sanitize bench install package package-test clean
+.PHONY: all deps deps-build deps-test deps-windows deps-windows-test build build-tests run test test-plain test-sanitize windows windows-tests test-windows bench install package package-test clean
 # The targets share one build folder: one step at a time.
 .NOTPARALLEL:
 
@@ -22,6 +27,12 @@ deps-build:
 
 deps-test:
 	@$(DEPS) build test
+
+deps-windows:
+	@$(DEPS) windows
+
+deps-windows-test:
+	@$(DEPS) build test windows windows-test
 
 deps: deps-test
 
@@ -48,7 +59,20 @@ test-sanitize: deps-test $(SANITIZE_BUILD)/CMakeCache.txt
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
-test: test-plain test-sanitize
+windows: deps-windows
+	@test -f $(WINDOWS_BUILD)/CMakeCache.txt || $(CONFIGURE_WINDOWS) -DB3D_TESTS=OFF
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target b3d-mirror
+
+windows-tests: deps-windows-test
+	@grep -qx 'B3D_TESTS:BOOL=ON' $(WINDOWS_BUILD)/CMakeCache.txt 2>/dev/null || $(CONFIGURE_WINDOWS) -DB3D_TESTS=ON
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+# The Wine prefix is made, and a wineserver started, once before the tests.
+test-windows: build windows-tests
+	sh tools/wine-run.sh --prepare
+	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
+
+test: test-plain test-sanitize test-windows
 
 bench: build-tests
 	bash tools/bench.sh $(BUILD)/b3d-mirror $(BUILD)/tests
@@ -66,4 +90,4 @@ package-test: build-tests package
 	bash tools/check-package.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(WINDOWS_BUILD)

@@ -14,6 +14,8 @@ group() {
     test) echo "pkg-config libgtest-dev libvterm-dev strace util-linux valgrind bc gawk groff-base \
                 | pkg-config pc:gtest pc:vterm strace bc gawk groff" ;;
     package-check) echo "lintian man-db | dpkg apt-get lintian man" ;;
+    windows) echo "g++-mingw-w64-x86-64-posix | x86_64-w64-mingw32-g++-posix" ;;
+    windows-test) echo "googletest wine64 tmux | wine tmux" ;;
     *) return 1 ;;
   esac
 }

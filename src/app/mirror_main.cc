@@ -10,10 +10,9 @@
 #include "console/console.h"
 #include "files/line_file.h"
 #include "host/ctrl_c.h"
-#include "host/posix_files.h"
+#include "host/platform.h"
 #include "host/process.h"
-#include "host/signals.h"
-#include "host/tty.h"
+#include "host/run_handlers.h"
 #include "mirror/mirror_line.h"
 #include "text/line_text.h"
 
@@ -62,8 +61,8 @@ class MirrorRun {
   [[noreturn]] void EndWithoutDialogue(int exit_code, bool failed);
 
   CtrlC ctrl_c_{*this};
-  host::Tty tty_{ctrl_c_};
-  host::PosixFiles files_{ctrl_c_};
+  host::PlatformTerminal tty_{ctrl_c_};
+  host::PlatformFiles files_{ctrl_c_};
   Console console_{tty_, ctrl_c_};
   uint16_t last_io_error_ = 0;
   LineText line_;

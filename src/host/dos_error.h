@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-namespace b3d::host {
+#include "host/file_step.h"
 
-enum class FileStep : uint8_t { kOpen, kCreate, kRead, kWrite, kClose };
+namespace b3d::host {
 
 /// The one place where a Linux errno becomes the program's error number.
 /// ENOENT means "file not found" (2) when opening; the caller passes ENOTDIR

@@ -2,6 +2,8 @@
 
 #include <termios.h>
 
+#include "host/run_handlers.h"
+
 namespace b3d::host {
 
 // How the signals of a Linux terminal stand in for the PC's:
@@ -24,20 +26,6 @@ namespace b3d::host {
 // Signals that were ignored at start stay ignored, the run's own excepted.
 // None of the handlers restarts an interrupted call.
 
-/// For the conversion without a dialogue: SIGPIPE and SIGXFSZ ignored, so
-/// that a closed pipe fails the write (160) and a file-size limit too
-/// (101). Every other signal keeps the disposition the process was started
-/// with: there is no terminal to put back, so SIGINT, SIGTERM and SIGHUP end
-/// the process by themselves, at once, also in a waiting open or read, and
-/// one ignored from the start (nohup, a background job) stays ignored.
-void InstallCommandLineDispositions();
-/// Saves the dispositions the run replaces, then installs its own.
-void InstallRunHandlers();
-/// Puts the saved dispositions back, in the order they were saved.
-void RestoreDispositions();
-/// From here on no signal can cut the process short.
-void BlockAllSignals();
-
 /// The settings that the handlers of the stopping and ending signals put
 /// back on the terminal `fd` while the console's are in force; `found` must
 /// stay valid until UnguardTerminal().
@@ -47,9 +35,6 @@ void UnguardTerminal();
 /// reading them halfway.
 void ReplaceGuardedSettings(struct termios* guarded, const struct termios& settings);
 
-bool CtrlCSignalled();
-bool BreakFlag();
-void ClearBreakFlag();
 /// Whether the process was continued, or the window resized, since the
 /// last call; clears the flag.
 bool TakeContinued();

@@ -1,0 +1,7 @@
+// The program's entry on Windows, where the command line comes in UTF-16.
+#include "app/mirror_main.h"
+#include "host/win32/arguments.h"
+
+int wmain(int count, wchar_t** arguments) {
+  b3d::MirrorMain(count, b3d::host::Utf8Arguments(count, arguments));
+}

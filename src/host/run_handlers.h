@@ -1,0 +1,30 @@
+#pragma once
+
+namespace b3d::host {
+
+// The handlers the run installs, on either platform; how each platform's
+// events stand in for the PC's is told beside its implementation.
+
+/// For the conversion without a dialogue: there is no terminal to put back,
+/// so an interrupt ends the process by itself, at once, as it ends any
+/// other program, also in a waiting open or read. On Linux SIGPIPE and
+/// SIGXFSZ are ignored, so that a closed pipe fails the write (160) and a
+/// file-size limit too (101); every other signal keeps the disposition the
+/// process was started with, and one ignored from the start (nohup, a
+/// background job) stays ignored. On Windows Ctrl-C and Ctrl-Break end it
+/// with STATUS_CONTROL_C_EXIT, and no disk failure asks the user.
+void InstallCommandLineDispositions();
+/// Saves the dispositions the run replaces, then installs its own.
+void InstallRunHandlers();
+/// Puts the saved dispositions back, in the order they were saved.
+void RestoreDispositions();
+/// From here on no signal can cut the process short.
+void BlockAllSignals();
+
+/// The Ctrl-C the platform signals has come: the run is to end.
+bool CtrlCSignalled();
+/// Ctrl-Break is pending.
+bool BreakFlag();
+void ClearBreakFlag();
+
+}  // namespace b3d::host

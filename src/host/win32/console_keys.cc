@@ -1,0 +1,107 @@
+#include "host/win32/console_keys.h"
+
+#include <windows.h>
+
+#include "host/win32/control_events.h"
+
+namespace b3d::host {
+namespace {
+
+constexpr wchar_t kCtrlC = 3;
+constexpr wchar_t kEsc = 27;
+constexpr int kRecordsAtOnce = 32;
+
+DWORD WaitLimit(ULONGLONG deadline, int timeout_ms) {
+  if (timeout_ms < 0) return INFINITE;
+  ULONGLONG now = GetTickCount64();
+  return now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
+}
+
+}  // namespace
+
+int Cp437Byte(wchar_t character) {
+  if (character < 0x80) return character;
+  char byte = 0;
+  BOOL lacking = FALSE;
+  int n = WideCharToMultiByte(437, WC_NO_BEST_FIT_CHARS, &character, 1, &byte, 1, nullptr,
+                              &lacking);
+  if (n != 1 || lacking) return -1;
+  return static_cast<uint8_t>(byte);
+}
+
+bool ConsoleKeys::Start(void* input) {
+  DWORD mode = 0;
+  if (!GetConsoleMode(input, &mode)) return false;
+  input_ = input;
+  found_mode_ = mode;
+  mode &= ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT |
+                              ENABLE_VIRTUAL_TERMINAL_INPUT | ENABLE_MOUSE_INPUT |
+                              ENABLE_WINDOW_INPUT);
+  SetConsoleMode(input, mode);
+  changed_ = true;
+  // Once, right after the mode is set, so that the console's input takes it
+  // before the first wait (Wine's does only then).
+  WaitForSingleObject(input, 0);
+  return true;
+}
+
+void ConsoleKeys::Restore() {
+  if (!changed_) return;
+  SetConsoleMode(input_, found_mode_);
+  changed_ = false;
+}
+
+int ConsoleKeys::Read(uint8_t* buffer, int capacity, int timeout_ms) {
+  ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeout_ms < 0 ? 0 : timeout_ms);
+  HANDLE waited[2] = {WakeEvent(), input_};
+  for (;;) {
+    if (typed_break_) {
+      typed_break_ = false;
+      return kWoken;
+    }
+    DWORD ready = WaitForMultipleObjects(waited[0] != nullptr ? 2 : 1,
+                                         waited[0] != nullptr ? waited : waited + 1, FALSE,
+                                         WaitLimit(deadline, timeout_ms));
+    if (ready == WAIT_TIMEOUT) return 0;
+    if (ready == WAIT_OBJECT_0 && waited[0] != nullptr) return kWoken;
+    if (ready == WAIT_FAILED) return kWoken;
+    INPUT_RECORD records[kRecordsAtOnce];
+    DWORD read = 0;
+    DWORD pending = 0;
+    if (!GetNumberOfConsoleInputEvents(input_, &pending) || pending == 0) continue;
+    int wanted = capacity < kRecordsAtOnce ? capacity : kRecordsAtOnce;
+    if (!ReadConsoleInputW(input_, records, static_cast<DWORD>(wanted), &read)) return kWoken;
+    int count = 0;
+    for (DWORD i = 0; i < read; ++i) count += Convert(&records[i], buffer + count, capacity - count);
+    if (count > 0) return count;
+  }
+}
+
+// A key's character comes with its press; a character typed with Alt and
+// the numeric keypad comes when Alt is let go.
+int ConsoleKeys::Convert(const void* raw, uint8_t* out, int room) {
+  const INPUT_RECORD& record = *static_cast<const INPUT_RECORD*>(raw);
+  if (record.EventType != KEY_EVENT) return 0;
+  const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+  wchar_t character = key.uChar.UnicodeChar;
+  // Wine's console gives a lone Esc without its character.
+  if (character == 0 && key.wVirtualKeyCode == VK_ESCAPE) character = kEsc;
+  bool alt_released = !key.bKeyDown && key.wVirtualKeyCode == VK_MENU;
+  if (character == 0 || (!key.bKeyDown && !alt_released)) return 0;
+  if (character == kCtrlC) {
+    typed_break_ = true;
+    NoteTypedBreak();
+    return 0;
+  }
+  int byte = Cp437Byte(character);
+  if (byte < 0) return 0;
+  int count = 0;
+  for (int i = 0; i < (key.wRepeatCount > 0 ? key.wRepeatCount : 1) && count < room; ++i) {
+    out[count++] = static_cast<uint8_t>(byte);
+  }
+  return count;
+}
+
+void ConsoleKeys::Discard() { FlushConsoleInputBuffer(input_); }
+
+}  // namespace b3d::host

@@ -1,0 +1,24 @@
+#pragma once
+
+namespace b3d::host {
+
+// How the console's control events stand in for the PC's keys:
+//   CTRL_C_EVENT, CTRL_BREAK_EVENT   Ctrl-Break: only set the break flag,
+//                                    which the console acts on at its own
+//                                    steps (a typed Ctrl-C is one too).
+//   CTRL_CLOSE_EVENT, CTRL_LOGOFF_EVENT, CTRL_SHUTDOWN_EVENT
+//                                    the Ctrl-C the platform signals: the
+//                                    run ends at the next host call, or at
+//                                    once when one is waiting.
+// The handler runs on a thread of its own. It sets flags, signals the wake
+// event and, for the second kind, cancels the main thread's waiting read;
+// it never touches the console.
+
+/// Signalled, and left signalled, when either flag is set: the key source
+/// waits on it beside the console's input.
+void* WakeEvent();
+
+/// A Ctrl-C typed as a key (processed input off) is the break too.
+void NoteTypedBreak();
+
+}  // namespace b3d::host

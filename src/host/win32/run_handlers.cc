@@ -1,0 +1,94 @@
+// The run's handlers on Windows: the console control handler and the error
+// mode that keeps critical errors from asking the user.
+#include <windows.h>
+
+#include "host/run_handlers.h"
+#include "host/win32/control_events.h"
+
+namespace b3d::host {
+namespace {
+
+volatile LONG g_break = 0;
+volatile LONG g_ctrl_c = 0;
+volatile LONG g_ending = 0;
+HANDLE g_wake = nullptr;
+HANDLE g_main_thread = nullptr;
+UINT g_saved_error_mode = 0;
+bool g_installed = false;
+
+void Raise(volatile LONG& flag) {
+  InterlockedExchange(&flag, 1);
+  if (g_wake != nullptr) SetEvent(g_wake);
+}
+
+// The main thread ends the process; until it does, a read it waits in is
+// cancelled again and again, so that it comes back to see the flag.
+[[noreturn]] void AwaitTheEnd() {
+  for (;;) {
+    if (g_main_thread != nullptr && InterlockedCompareExchange(&g_ending, 0, 0) == 0) {
+      CancelSynchronousIo(g_main_thread);
+    }
+    Sleep(50);
+  }
+}
+
+BOOL WINAPI OnControl(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      if (InterlockedCompareExchange(&g_ending, 0, 0) == 0) Raise(g_break);
+      return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      Raise(g_ctrl_c);
+      AwaitTheEnd();
+    default:
+      return FALSE;
+  }
+}
+
+// A disk or device failure fails the call; no question is put to the user.
+void FailCriticalErrors() {
+  g_saved_error_mode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+}
+
+}  // namespace
+
+// No handler of the run's: Windows' own ends the process on Ctrl-C and
+// Ctrl-Break with STATUS_CONTROL_C_EXIT, so that a batch loop stops.
+void InstallCommandLineDispositions() { FailCriticalErrors(); }
+
+void InstallRunHandlers() {
+  FailCriticalErrors();
+  g_wake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &g_main_thread,
+                  0, FALSE, DUPLICATE_SAME_ACCESS);
+  SetConsoleCtrlHandler(OnControl, TRUE);
+  g_installed = true;
+}
+
+void RestoreDispositions() {
+  if (!g_installed) return;
+  SetConsoleCtrlHandler(OnControl, FALSE);
+  SetErrorMode(g_saved_error_mode);
+  g_installed = false;
+}
+
+void BlockAllSignals() { InterlockedExchange(&g_ending, 1); }
+
+bool CtrlCSignalled() { return InterlockedCompareExchange(&g_ctrl_c, 0, 0) != 0; }
+bool BreakFlag() { return InterlockedCompareExchange(&g_break, 0, 0) != 0; }
+
+void ClearBreakFlag() {
+  InterlockedExchange(&g_break, 0);
+  if (g_wake != nullptr && !CtrlCSignalled()) ResetEvent(g_wake);
+}
+
+void* WakeEvent() { return g_wake; }
+
+void NoteTypedBreak() {
+  if (InterlockedCompareExchange(&g_ending, 0, 0) == 0) Raise(g_break);
+}
+
+}  // namespace b3d::host

@@ -1,0 +1,62 @@
+#include "host/win32/win_console.h"
+
+#include <windows.h>
+
+#include "host/file_host.h"
+#include "host/run_handlers.h"
+
+namespace b3d::host {
+namespace {
+
+HANDLE OpenConsole(const wchar_t* name) {
+  return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+}  // namespace
+
+bool IsConsoleHandle(void* handle) {
+  DWORD mode = 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+}
+
+bool WinConsole::Start() {
+  HANDLE input = OpenConsole(L"CONIN$");
+  HANDLE output = OpenConsole(L"CONOUT$");
+  if (input != INVALID_HANDLE_VALUE && output != INVALID_HANDLE_VALUE && cells_.Start(output) &&
+      keys_.Start(input)) {
+    input_ = input;
+    output_ = output;
+    return true;
+  }
+  cells_.Restore();
+  if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
+  if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
+  return false;
+}
+
+void WinConsole::Restore() {
+  keys_.Restore();
+  cells_.Restore();
+}
+
+int WinConsole::ReadKeys(uint8_t* buffer, int capacity, int timeout_ms) {
+  for (;;) {
+    if (CtrlCSignalled()) ctrl_c_.OnCtrlC();
+    if (BreakFlag()) return kBreak;
+    int got = keys_.Read(buffer, capacity, timeout_ms);
+    if (got != ConsoleKeys::kWoken) return got;
+  }
+}
+
+bool WinConsole::BreakPending() { return BreakFlag(); }
+void WinConsole::ClearBreak() { ClearBreakFlag(); }
+
+bool WinConsole::IsThisTerminal(int handle) {
+  if (input_ == nullptr) return false;
+  if (handle == kStandardInput) return IsConsoleHandle(GetStdHandle(STD_INPUT_HANDLE));
+  if (handle == kStandardOutput) return IsConsoleHandle(GetStdHandle(STD_OUTPUT_HANDLE));
+  return false;
+}
+
+}  // namespace b3d::host

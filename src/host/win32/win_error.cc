@@ -1,0 +1,66 @@
+#include "host/win32/win_error.h"
+
+#include <windows.h>
+
+namespace b3d::host {
+namespace {
+
+// The critical errors of DOS, from "write-protected" (19) to "general
+// failure" (31), become 150 to 162 as the critical-error handler made them.
+constexpr unsigned long kFirstCritical = ERROR_WRITE_PROTECT;
+constexpr unsigned long kLastCritical = ERROR_GEN_FAILURE;
+constexpr uint16_t kFirstCriticalNumber = 150;
+
+constexpr uint16_t kPathNotFound = 3;
+constexpr uint16_t kAccessDenied = 5;
+constexpr uint16_t kInvalidHandle = 6;
+constexpr uint16_t kDiskFull = 101;
+constexpr uint16_t kWriteFault = 160;
+constexpr uint16_t kGeneralFailure = 162;
+
+bool IsNameError(unsigned long error) {
+  switch (error) {
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_DIRECTORY:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_BAD_NETPATH:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+uint16_t DosErrorFromWin32(unsigned long error, FileStep step) {
+  if (step == FileStep::kClose) return kInvalidHandle;  // as on the PC
+  if (step == FileStep::kRead && (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)) {
+    return 0;
+  }
+  if (step == FileStep::kWrite && (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA)) {
+    return kWriteFault;
+  }
+  if (error >= kFirstCritical && error <= kLastCritical) {
+    return static_cast<uint16_t>(kFirstCriticalNumber + (error - kFirstCritical));
+  }
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_TOO_MANY_OPEN_FILES:
+    case ERROR_ACCESS_DENIED:
+    case ERROR_INVALID_HANDLE:
+      return static_cast<uint16_t>(error);
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return kAccessDenied;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      // No room for a new entry, or no room for the data.
+      return step == FileStep::kOpen || step == FileStep::kCreate ? kAccessDenied : kDiskFull;
+    default:
+      return IsNameError(error) ? kPathNotFound : kGeneralFailure;
+  }
+}
+
+}  // namespace b3d::host

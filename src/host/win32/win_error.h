@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+
+#include "host/file_step.h"
+
+namespace b3d::host {
+
+/// The one place where a Windows error (GetLastError) becomes the program's
+/// error number. Windows keeps DOS's numbers, so most pass unchanged; on a
+/// read, a broken pipe and the end of the file are no failure but the end
+/// of the data, and give 0.
+uint16_t DosErrorFromWin32(unsigned long error, FileStep step);
+
+}  // namespace b3d::host

@@ -1,0 +1,167 @@
+#include "host/win32/win_files.h"
+
+#include <windows.h>
+
+#include "host/run_handlers.h"
+#include "host/win32/win_console.h"
+#include "host/win32/win_error.h"
+
+namespace b3d::host {
+namespace {
+
+// Names are at most 255 bytes; each becomes at most one UTF-16 unit, or two
+// for a 4-byte UTF-8 sequence.
+constexpr int kWideNameCapacity = 512;
+constexpr uint16_t kAccessDenied = 5;
+constexpr uint16_t kTooManyOpenFiles = 4;
+
+bool g_names_utf8 = false;
+
+uint16_t LastError(FileStep step) { return DosErrorFromWin32(GetLastError(), step); }
+
+bool IsDirectory(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  return GetFileInformationByHandle(handle, &info) &&
+         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+}  // namespace
+
+void NamesAreUtf8() { g_names_utf8 = true; }
+
+void WinFiles::CheckCtrlC() {
+  if (CtrlCSignalled()) ctrl_c_.OnCtrlC();
+}
+
+void* WinFiles::HandleOf(int handle) const {
+  if (handle == kStandardInput) return GetStdHandle(STD_INPUT_HANDLE);
+  if (handle == kStandardOutput) return GetStdHandle(STD_OUTPUT_HANDLE);
+  // No handle at all, rather than INVALID_HANDLE_VALUE, which is the
+  // process's own.
+  if (handle < kFirstSlot || handle >= kSlots) return nullptr;
+  return slots_[handle];
+}
+
+bool WinFiles::WideName(const uint8_t* name, int length, wchar_t* wide, int capacity) const {
+  if (length == 0) {
+    wide[0] = L'\0';
+    return true;
+  }
+  UINT code_page = g_names_utf8 ? CP_UTF8 : 437;
+  int count = MultiByteToWideChar(code_page, 0, reinterpret_cast<const char*>(name), length,
+                                  wide, capacity - 1);
+  if (count <= 0) return false;
+  wide[count] = L'\0';
+  return true;
+}
+
+// Gives a freshly opened handle a slot.
+IoResult WinFiles::Take(void* opened, FileStep step) {
+  if (opened == INVALID_HANDLE_VALUE) return {-1, LastError(step)};
+  for (int slot = kFirstSlot; slot < kSlots; ++slot) {
+    if (slots_[slot] == nullptr) {
+      slots_[slot] = opened;
+      return {slot, 0};
+    }
+  }
+  CloseHandle(opened);
+  return {-1, kTooManyOpenFiles};
+}
+
+IoResult WinFiles::Refuse(int handle, int value) {
+  Close(handle);
+  return {value, kAccessDenied};
+}
+
+bool WinFiles::IsConsole(void* handle) const {
+  return console_ != nullptr && IsConsoleHandle(handle);
+}
+
+IoResult WinFiles::OpenForReading(const uint8_t* name, int length) {
+  wchar_t wide[kWideNameCapacity];
+  if (!WideName(name, length, wide, kWideNameCapacity)) return {-1, 3};
+  CheckCtrlC();
+  HANDLE opened = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  IoResult taken = Take(opened, FileStep::kOpen);
+  if (taken.error == 0 && IsDirectory(opened)) return Refuse(taken.value);
+  return taken;
+}
+
+// The file is opened without cutting it, looked at, and only then cut, so
+// that a refused target stays exactly as it was.
+IoResult WinFiles::Create(const uint8_t* name, int length, const FileIdentity& keep) {
+  wchar_t wide[kWideNameCapacity];
+  if (!WideName(name, length, wide, kWideNameCapacity)) return {-1, 3};
+  CheckCtrlC();
+  HANDLE opened = CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  IoResult taken = Take(opened, FileStep::kCreate);
+  if (taken.error != 0) return taken;
+  FileIdentity identity;
+  if (uint16_t error = Identify(taken.value, identity)) {
+    Close(taken.value);
+    return {-1, error};
+  }
+  if (SameRegularFile(identity, keep)) return Refuse(taken.value, kRefusedAsKept);
+  if (GetFileType(opened) == FILE_TYPE_DISK && !SetEndOfFile(opened)) {
+    uint16_t error = LastError(FileStep::kCreate);
+    Close(taken.value);
+    return {-1, error};
+  }
+  return taken;
+}
+
+uint16_t WinFiles::Identify(int handle, FileIdentity& identity) {
+  HANDLE h = HandleOf(handle);
+  identity = FileIdentity{};
+  SetLastError(NO_ERROR);
+  DWORD type = GetFileType(h);
+  if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) return LastError(FileStep::kOpen);
+  identity.character_device = type == FILE_TYPE_CHAR;
+  if (type != FILE_TYPE_DISK) return 0;
+  // Wine does not answer for a standard handle that the shell redirected
+  // to a file: such a file has no identity to compare, and is no device.
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info)) return 0;
+  identity.regular = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  identity.device = info.dwVolumeSerialNumber;
+  identity.inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return 0;
+}
+
+IoResult WinFiles::Read(int handle, uint8_t* buffer, int capacity) {
+  CheckCtrlC();
+  HANDLE h = HandleOf(handle);
+  if (IsConsole(h)) return {console_->ReadAsFile(buffer, capacity), 0};
+  DWORD got = 0;
+  if (ReadFile(h, buffer, static_cast<DWORD>(capacity), &got, nullptr)) {
+    return {static_cast<int>(got), 0};
+  }
+  CheckCtrlC();  // a read cancelled for the Ctrl-C ends the run here
+  return {0, LastError(FileStep::kRead)};
+}
+
+// One call: a disk file that takes fewer bytes than it was handed is full.
+IoResult WinFiles::Write(int handle, const uint8_t* bytes, int count) {
+  CheckCtrlC();
+  HANDLE h = HandleOf(handle);
+  if (IsConsole(h)) {
+    console_->WriteAsFile(bytes, count);
+    return {count, 0};
+  }
+  DWORD written = 0;
+  if (WriteFile(h, bytes, static_cast<DWORD>(count), &written, nullptr)) {
+    return {static_cast<int>(written), 0};
+  }
+  CheckCtrlC();
+  return {static_cast<int>(written), LastError(FileStep::kWrite)};
+}
+
+uint16_t WinFiles::Close(int handle) {
+  HANDLE h = HandleOf(handle);
+  if (handle >= kFirstSlot && handle < kSlots) slots_[handle] = nullptr;
+  return CloseHandle(h) ? 0 : LastError(FileStep::kClose);
+}
+
+}  // namespace b3d::host

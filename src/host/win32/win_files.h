@@ -1,0 +1,51 @@
+#pragma once
+
+#include "host/ctrl_c.h"
+#include "host/file_host.h"
+#include "host/file_step.h"
+#include "host/console_channel.h"
+
+namespace b3d::host {
+
+/// The file services on Windows handles. The program's handles are small
+/// numbers: 0 and 1 are the standard input and output the process was
+/// started with, every file it opens takes a slot of its own from 3 on.
+/// Names are code page 437 bytes, as typed in the dialogue, or UTF-8 where
+/// they came from the command line; either way they become UTF-16.
+class WinFiles final : public FileHost {
+ public:
+  static constexpr int kSlots = 8;
+
+  explicit WinFiles(CtrlCHandler& ctrl_c) : ctrl_c_(ctrl_c) {}
+
+  /// A source or target that is the console is read and written through
+  /// the dialogue's console.
+  void ReachConsoleThrough(ConsoleChannel& console) { console_ = &console; }
+
+  IoResult OpenForReading(const uint8_t* name, int length) override;
+  IoResult Create(const uint8_t* name, int length, const FileIdentity& keep) override;
+  uint16_t Identify(int handle, FileIdentity& identity) override;
+  IoResult Read(int handle, uint8_t* buffer, int capacity) override;
+  IoResult Write(int handle, const uint8_t* bytes, int count) override;
+  uint16_t Close(int handle) override;
+
+ private:
+  static constexpr int kFirstSlot = 3;
+
+  void CheckCtrlC();
+  void* HandleOf(int handle) const;
+  bool WideName(const uint8_t* name, int length, wchar_t* wide, int capacity) const;
+  IoResult Take(void* opened, FileStep step);
+  IoResult Refuse(int handle, int value = -1);
+  bool IsConsole(void* handle) const;
+
+  CtrlCHandler& ctrl_c_;
+  ConsoleChannel* console_ = nullptr;
+  void* slots_[kSlots] = {};
+};
+
+/// Names are UTF-8 from here on: the command line's UTF-16, passed on by
+/// the program's entry.
+void NamesAreUtf8();
+
+}  // namespace b3d::host

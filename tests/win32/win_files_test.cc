@@ -1,0 +1,207 @@
+// The Windows file services on real files (under Wine when built here).
+#include "host/win32/win_files.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace b3d::host {
+namespace {
+
+class NoCtrlC final : public CtrlCHandler {
+ public:
+  [[noreturn]] void OnCtrlC() override { std::abort(); }
+};
+
+std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
+class WinFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring wide = std::wstring(temp) + L"b3d-files-" + std::to_wstring(GetCurrentProcessId()) +
+                        L"-" + std::to_wstring(++serial_);
+    ASSERT_TRUE(CreateDirectoryW(wide.c_str(), nullptr));
+    dir_ = std::string(wide.begin(), wide.end()) + "\\";
+  }
+  void TearDown() override {
+    RemoveTree(Wide(dir_));
+  }
+  static void RemoveTree(const std::wstring& dir) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((dir + L"*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        std::wstring path = dir + name;
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+          RemoveTree(path + L"\\");
+        } else {
+          DeleteFileW(path.c_str());
+        }
+      } while (FindNextFileW(search, &found));
+      FindClose(search);
+    }
+    RemoveDirectoryW(dir.c_str());
+  }
+  void Put(const std::string& name, const std::string& content) {
+    HANDLE h = CreateFileW(Wide(dir_ + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(h, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+    CloseHandle(h);
+  }
+  std::string Content(const std::wstring& path) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return "<missing>";
+    char buffer[4096];
+    DWORD got = 0;
+    ReadFile(h, buffer, sizeof buffer, &got, nullptr);
+    CloseHandle(h);
+    return std::string(buffer, got);
+  }
+  std::string Content(const std::string& name) { return Content(Wide(dir_ + name)); }
+  IoResult Open(const std::string& name) {
+    std::string path = dir_ + name;
+    return files_.OpenForReading(reinterpret_cast<const uint8_t*>(path.data()),
+                                 static_cast<int>(path.size()));
+  }
+  IoResult Create(const std::string& name, const FileIdentity& keep = {}) {
+    std::string path = dir_ + name;
+    return files_.Create(reinterpret_cast<const uint8_t*>(path.data()),
+                         static_cast<int>(path.size()), keep);
+  }
+  FileIdentity IdentityOf(int handle) {
+    FileIdentity identity;
+    EXPECT_EQ(files_.Identify(handle, identity), 0);
+    return identity;
+  }
+
+  static int serial_;
+  NoCtrlC ctrl_c_;
+  WinFiles files_{ctrl_c_};
+  std::string dir_;
+};
+
+int WinFilesTest::serial_ = 0;
+
+TEST_F(WinFilesTest, ReadsWritesAndCutsAnExistingTarget) {
+  Put("quelle.b3d", "Vertex 1,2,3\r\n");
+  Put("ziel.b3d", "a much longer old content that must go");
+  IoResult source = Open("quelle.b3d");
+  ASSERT_EQ(source.error, 0);
+  uint8_t buffer[128];
+  IoResult got = files_.Read(source.value, buffer, sizeof buffer);
+  EXPECT_EQ(got.error, 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), static_cast<size_t>(got.value)),
+            "Vertex 1,2,3\r\n");
+  EXPECT_EQ(files_.Read(source.value, buffer, sizeof buffer).value, 0) << "the end of the data";
+  IoResult target = Create("ziel.b3d", IdentityOf(source.value));
+  ASSERT_EQ(target.error, 0);
+  IoResult wrote = files_.Write(target.value, reinterpret_cast<const uint8_t*>("neu\r\n"), 5);
+  EXPECT_EQ(wrote.value, 5);
+  EXPECT_EQ(files_.Close(source.value), 0);
+  EXPECT_EQ(files_.Close(target.value), 0);
+  EXPECT_EQ(Content("ziel.b3d"), "neu\r\n");
+}
+
+TEST_F(WinFilesTest, FailuresHaveTheirNumbers) {
+  CreateDirectoryW(Wide(dir_ + "ordner").c_str(), nullptr);
+  Put("schreibgeschuetzt.b3d", "bleibt");
+  SetFileAttributesW(Wide(dir_ + "schreibgeschuetzt.b3d").c_str(), FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(Open("fehlt.b3d").error, 2);
+  EXPECT_EQ(Open("fehlt\\quelle.b3d").error, 3);
+  EXPECT_EQ(Open("ordner").error, 5);
+  EXPECT_EQ(Create("fehlt\\ziel.b3d").error, 3);
+  EXPECT_EQ(Create("ordner").error, 5);
+  EXPECT_EQ(Create("a\"b.b3d").error, 3) << "not a name";
+  EXPECT_EQ(Create("schreibgeschuetzt.b3d").error, 5) << "run as root?";
+  EXPECT_EQ(Content("schreibgeschuetzt.b3d"), "bleibt");
+  EXPECT_EQ(files_.Close(40), 6);
+  uint8_t byte;
+  EXPECT_EQ(files_.Read(7, &byte, 1).error, 6);
+}
+
+// Whatever the spelling, the source's own file is refused and left whole.
+TEST_F(WinFilesTest, TheSourceUnderAnyNameIsRefused) {
+  CreateDirectoryW(Wide(dir_ + "unter").c_str(), nullptr);
+  Put("Langer Dateiname.b3d", "Face 1,2,3\r\n");
+  wchar_t short_name[MAX_PATH] = L"";
+  GetShortPathNameW(Wide(dir_ + "Langer Dateiname.b3d").c_str(), short_name, MAX_PATH);
+  std::wstring short_wide = short_name;
+  short_wide = short_wide.substr(short_wide.rfind(L'\\') + 1);
+  const std::string spellings[] = {
+      "Langer Dateiname.b3d",
+      "LANGER DATEINAME.B3D",
+      "unter\\..\\Langer Dateiname.b3d",
+      std::string(short_wide.begin(), short_wide.end()),
+  };
+  EXPECT_NE(short_wide, L"Langer Dateiname.b3d") << "a short name of its own";
+  IoResult source = Open("Langer Dateiname.b3d");
+  ASSERT_EQ(source.error, 0);
+  FileIdentity keep = IdentityOf(source.value);
+  EXPECT_TRUE(keep.regular);
+  for (const std::string& spelling : spellings) {
+    IoResult target = Create(spelling, keep);
+    EXPECT_EQ(target.error, 5) << spelling;
+    if (target.error == 0) files_.Close(target.value);
+  }
+  EXPECT_EQ(Content("Langer Dateiname.b3d"), "Face 1,2,3\r\n");
+  files_.Close(source.value);
+}
+
+TEST_F(WinFilesTest, NamesAreCodePage437OrUtf8) {
+  IoResult dialogue = Create("B\x84ume.b3d");  // as typed in the dialogue
+  ASSERT_EQ(dialogue.error, 0);
+  files_.Close(dialogue.value);
+  EXPECT_NE(Content(Wide(dir_) + L"B\u00e4ume.b3d"), "<missing>");
+  NamesAreUtf8();  // as the entry does for a command line
+  IoResult command_line = Open("B\xc3\xa4ume.b3d");
+  EXPECT_EQ(command_line.error, 0);
+  if (command_line.error == 0) files_.Close(command_line.value);
+}
+
+TEST_F(WinFilesTest, DevicesAndDiskFilesAreTold) {
+  IoResult null_device = files_.Create(reinterpret_cast<const uint8_t*>("NUL"), 3, {});
+  ASSERT_EQ(null_device.error, 0);
+  FileIdentity device = IdentityOf(null_device.value);
+  EXPECT_TRUE(device.character_device);
+  EXPECT_FALSE(device.regular);
+  files_.Close(null_device.value);
+  IoResult disk = Create("datei.b3d");
+  ASSERT_EQ(disk.error, 0);
+  FileIdentity file = IdentityOf(disk.value);
+  EXPECT_TRUE(file.regular);
+  EXPECT_FALSE(file.character_device);
+  files_.Close(disk.value);
+}
+
+TEST_F(WinFilesTest, HandlesRunOutWithFour) {
+  Put("quelle.b3d", "");
+  int opened[WinFiles::kSlots];
+  int count = 0;
+  for (;;) {
+    IoResult result = Open("quelle.b3d");
+    if (result.error != 0) {
+      EXPECT_EQ(result.error, 4);
+      break;
+    }
+    ASSERT_LT(count, WinFiles::kSlots);
+    opened[count++] = result.value;
+  }
+  EXPECT_GE(count, 2) << "a source and a target";
+  for (int i = 0; i < count; ++i) EXPECT_EQ(files_.Close(opened[i]), 0);
+  IoResult again = Open("quelle.b3d");
+  EXPECT_EQ(again.error, 0) << "closed slots are free again";
+  files_.Close(again.value);
+}
+
+}  // namespace
+}  // namespace b3d::host
