@@ -1,0 +1,255 @@
+#!/usr/bin/env bash
+# The Windows program end to end under Wine, beside the Linux program.
+#   wine_e2e.sh CASE WINDOWS_PROGRAM LINUX_PROGRAM WINE_RUN
+# CASE is one of: CommandLineAsLinux, FileErrors, Dialogue, DialogueBreak,
+# DialogueGlyphs, DialogueReport.
+set -euo pipefail
+
+case_name=$1
+exe=$2
+linux=$3
+wine_run=$4
+here=$(cd "$(dirname "$0")" && pwd)
+
+# The Wine user (nobody when run as root) must reach and write the folder.
+if [ "$(id -u)" -eq 0 ]; then owner=65534; else owner=$(id -u); fi
+work=$(mktemp -d "/tmp/b3d-wine-e2e.XXXXXX")
+chmod 755 "$work"
+cleanup() {
+  [ -n "${session:-}" ] && tmux kill-session -t "$session" 2>/dev/null
+  [ -n "${mounted:-}" ] && umount "$mounted" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cd "$work"
+
+failures=0
+fail() {
+  echo "FAILED: $*" >&2
+  failures=$((failures + 1))
+}
+expect_eq() {  # what, expected, actual
+  [ "$2" = "$3" ] || fail "$1: expected [$2], got [$3]"
+}
+
+give_away() { chown -R "$owner:$owner" "$work"; }
+
+# Runs the Windows program here, with its arguments; stdout and stderr of
+# the run go to the files given by the caller's redirections.
+win() { B3D_WINE_HERE=1 "$wine_run" "$exe" "$@"; }
+
+# ---------------------------------------------------------------------------
+# Objects of the kinds users make: LF, CR LF and lone CR line ends, Face2,
+# trailing commas, aligned numbers, comments, Translate lines, Latin-1 in
+# comments, overlong lines, a Ctrl-Z, a last line without its end.
+make_object() {  # seed file
+  awk -v seed="$1" 'BEGIN {
+    srand(seed)
+    ends[0] = "\n"; ends[1] = "\r\n"; ends[2] = "\r"
+    style = int(rand() * 4)  # 3: mixed
+    lines = 20 + int(rand() * 400)
+    for (i = 0; i < lines; i++) {
+      k = int(rand() * 16)
+      x = sprintf("%.3f", rand() * 20 - 10); y = sprintf("%.2f", rand() * 5)
+      z = sprintf("%d", int(rand() * 40 - 20))
+      if (k == 0) line = "Vertex " x "," y "," z
+      else if (k == 1) line = sprintf("Vertex %8s, %6s, %4s", x, y, z)
+      else if (k == 2) line = "vertex " x ", " y ", " z ", 0, 1, 0"
+      else if (k == 3) line = "Face " int(rand()*9) "," int(rand()*9) "," int(rand()*9) "," int(rand()*9)
+      else if (k == 4) line = "Face2 " int(rand()*9) ", " int(rand()*9) ", " int(rand()*9) ","
+      else if (k == 5) line = "face 0,1,2,3,4,5,6,7,8,9,10,11 ; Deckel"
+      else if (k == 6) line = "Translate " x ", " y ", " z
+      else if (k == 7) line = "; B\344ume am Stra\337enrand, Kommentar"
+      else if (k == 8) line = "[MeshBuilder]"
+      else if (k == 9) line = "SetColor 128, 128, 128"
+      else if (k == 10) line = "Load baum_links.png, , 1"
+      else if (k == 11) line = ""
+      else if (k == 12) { line = "Vertex " x; while (length(line) < 300) line = line "," y }
+      else if (k == 13) line = "  Vertex -0.0,0,0"
+      else if (k == 14) line = "Rotate 0, 1, 0, " z
+      else line = "\tFace 3,2,1,0\t"
+      e = style == 3 ? ends[int(rand() * 3)] : ends[style]
+      printf "%s%s", line, e
+    }
+    if (rand() < 0.3) printf "Vertex 1,2,3"          # no line end
+    if (rand() < 0.2) printf "\032Vertex 9,9,9\r\n"  # Ctrl-Z ends the data
+  }' > "$2"
+}
+
+case_CommandLineAsLinux() {
+  for seed in $(seq 1 24); do make_object "$seed" "object$seed.b3d"; done
+  printf '' > empty.b3d
+  make_object 99 $'B\xc3\xa4ume Gro\xc3\x9f.b3d'
+  give_away
+  for source in object*.b3d empty.b3d "B"*".b3d"; do
+    "$linux" "$source" "linux-$source.out"
+    win "$source" "windows-$source.out" || fail "$source: exit $?"
+    cmp -s "linux-$source.out" "windows-$source.out" || fail "$source: targets differ"
+  done
+  # "-" for standard input and output.
+  win - - < object3.b3d > windows-pipe.out 2> windows-pipe.err || fail "- -: exit $?"
+  "$linux" - - < object3.b3d > linux-pipe.out
+  cmp -s linux-pipe.out windows-pipe.out || fail "- -: the targets differ"
+  expect_eq "- -: standard error" "" "$(cat windows-pipe.err)"
+  win --version > version.out || fail "--version: exit $?"
+  expect_eq "--version" "$("$linux" --version)" "$(cat version.out)"
+  status=0
+  win only-one.b3d > /dev/null 2>&1 || status=$?
+  expect_eq "one name: exit code" 1 "$status"
+}
+
+# The exit code and the one line on standard error of a failing run.
+expect_failure() {  # code line source target
+  local status=0
+  win "$3" "$4" > out.txt 2> err.txt || status=$?
+  expect_eq "$3 -> $4: exit code" "$1" "$status"
+  expect_eq "$3 -> $4: standard error" "$2" "$(tr -d '\r' < err.txt)"
+  expect_eq "$3 -> $4: standard output" "" "$(cat out.txt)"
+}
+
+case_FileErrors() {
+  make_object 7 quelle.b3d
+  mkdir ordner
+  printf 'bleibt\r\n' > schreibgeschuetzt.b3d
+  chmod 444 schreibgeschuetzt.b3d
+  give_away
+  expect_failure 2 "b3d-mirror: fehlt.b3d: Datei nicht gefunden (Fehler 002)" fehlt.b3d ziel.b3d
+  [ ! -e ziel.b3d ] || fail "a missing source left a target"
+  expect_failure 3 "b3d-mirror: fehlt\\quelle.b3d: Pfad nicht gefunden (Fehler 003)" \
+    'fehlt\quelle.b3d' ziel.b3d
+  expect_failure 3 "b3d-mirror: fehlt/ziel.b3d: Pfad nicht gefunden (Fehler 003)" \
+    quelle.b3d fehlt/ziel.b3d
+  expect_failure 5 "b3d-mirror: schreibgeschuetzt.b3d: Zugriff verweigert (Fehler 005)" \
+    quelle.b3d schreibgeschuetzt.b3d
+  expect_eq "the read-only target" "bleibt" "$(tr -d '\r' < schreibgeschuetzt.b3d)"
+  expect_failure 5 "b3d-mirror: ordner: Zugriff verweigert (Fehler 005)" quelle.b3d ordner
+  cp quelle.b3d quelle.kopie
+  expect_failure 5 "b3d-mirror: QUELLE.B3D: Ziel ist die Quelle selbst (Fehler 005)" \
+    quelle.b3d QUELLE.B3D
+  expect_failure 5 "b3d-mirror: ordner\\..\\quelle.b3d: Ziel ist die Quelle selbst (Fehler 005)" \
+    quelle.b3d 'ordner\..\quelle.b3d'
+  cmp -s quelle.b3d quelle.kopie || fail "the source was changed"
+  full_disk
+}
+
+# A disk that fills while the target is written: a small tmpfs where this
+# machine lets one be mounted, else a file-size limit set before a
+# wineserver of its own starts.
+full_disk() {
+  make_object 3 gross.b3d
+  for _ in 1 2 3 4 5 6; do cat gross.b3d gross.b3d > doppelt.b3d; mv doppelt.b3d gross.b3d; done
+  mkdir voll
+  give_away
+  local status=0
+  if mount -t tmpfs -o size=16k,uid="$owner" tmpfs voll 2>/dev/null; then
+    mounted=$work/voll
+    win gross.b3d 'voll\ziel.b3d' > /dev/null 2> err.txt || status=$?
+  else
+    echo "no tmpfs here: a file-size limit instead" >&2
+    local limited=$work/limited
+    status=$( (ulimit -f 16; B3D_WINE_HOME=$limited "$wine_run" --prepare >/dev/null 2>&1
+               B3D_WINE_HOME=$limited win gross.b3d 'voll\ziel.b3d' > /dev/null 2> err.txt
+               echo $?) || true)
+  fi
+  expect_eq "full disk: exit code" 101 "$status"
+  expect_eq "full disk: standard error" \
+    "b3d-mirror: voll\\ziel.b3d: Datenträger voll (Fehler 101)" "$(tr -d '\r' < err.txt)"
+}
+
+# ---------------------------------------------------------------------------
+# The dialogue in a tmux pane of 80 by 25, driven by send-keys.
+start_dialogue() {  # [redirections for the program, as a shell text]
+  session=b3d-wine-$$-$RANDOM
+  give_away
+  tmux -u new-session -d -s "$session" -x 80 -y 25 -c "$work" \
+    "bash -c \"trap : INT; env LC_ALL=C.UTF-8 B3D_WINE_HERE=1 '$wine_run' '$exe' ${1:-}; echo EXIT=\\\$?; sleep 600\""
+  wait_for "Geben Sie bitte den Dateinamen mit Endung ein:"
+}
+screen_text() { tmux capture-pane -p -t "$session"; }
+cursor() { tmux display -p -t "$session" '#{cursor_y},#{cursor_x}'; }
+wait_for() {  # text that is to appear on the screen
+  for _ in $(seq 1 100); do
+    screen_text | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  fail "never shown: [$1]"
+  screen_text >&2
+  return 1
+}
+keys() { tmux send-keys -t "$session" "$@"; sleep 0.3; }
+row() { screen_text | sed -n "$1p" | sed 's/ *$//'; }
+
+case_Dialogue() {
+  make_object 5 obj.b3d
+  "$linux" obj.b3d linux.out
+  start_dialogue
+  expect_eq "row 1" "Dieses Programm spiegelt b3d-Dateien an der z-Achse." "$(row 1)"
+  expect_eq "row 2" "Achtung: Der Dateiname darf maximal 8 Zeichen lang sein." "$(row 2)"
+  expect_eq "row 3" "Wenn die Datei falsch eingegeben oder nicht gefunden wird," "$(row 3)"
+  expect_eq "row 4" "kommt es zum Absturz..." "$(row 4)"
+  expect_eq "row 5" "" "$(row 5)"
+  expect_eq "cursor at the first name" "6,0" "$(cursor)"
+  keys "falsch"
+  keys Escape
+  expect_eq "Esc blanks the name" "" "$(row 7)"
+  expect_eq "Esc: the cursor where the name began" "6,0" "$(cursor)"
+  keys "obj.b3x"
+  keys BSpace
+  keys "d"
+  expect_eq "typed with Backspace" "obj.b3d" "$(row 7)"
+  keys Tab F1 Up
+  expect_eq "keys without a character leave no trace" "6,7" "$(cursor)"
+  keys Enter
+  wait_for "Welchen Namen soll die Zieldatei bekommen?"
+  keys C-f
+  expect_eq "Ctrl-F recalls the first name" "obj.b3d" "$(row 9)"
+  keys BSpace BSpace BSpace
+  keys "out"
+  keys Enter
+  wait_for "EXIT="
+  expect_eq "row 10" "Fertig." "$(row 10)"
+  expect_eq "exit code" "EXIT=0" "$(row 11)"
+  cmp -s linux.out obj.out || fail "the target differs from the Linux program's"
+}
+
+case_DialogueBreak() {
+  start_dialogue
+  keys "halb"
+  keys C-c
+  wait_for "EXIT="
+  expect_eq "^C behind what was typed" "halb^C" "$(row 7)"
+  expect_eq "exit code after Ctrl-C" "EXIT=255" "$(row 8)"
+}
+
+# A target that is the console shows every byte as its code page 437 glyph.
+case_DialogueGlyphs() {
+  printf 'Vertex 1,2,3\r\n\x01\x02\x84\x94\x81\xe1\xdb\xb0\xc9\xcd\xbb\x1b[31mrot\r\n' \
+    > "B$(printf '\xc3\xa4')ume.b3d"
+  start_dialogue
+  keys "B$(printf '\xc3\xa4')ume.b3d"
+  expect_eq "a typed umlaut" "Bäume.b3d" "$(row 7)"
+  keys Enter
+  wait_for "Welchen Namen"
+  keys Enter
+  wait_for "EXIT="
+  expect_eq "the empty target name" "" "$(row 9)"
+  expect_eq "the vertex line on the console" "Vertex -1,2,3" "$(row 10)"
+  expect_eq "bytes as glyphs" "☺☻äöüß█░╔═╗←[31mrot" "$(row 11)"
+  expect_eq "then Fertig." "Fertig." "$(row 12)"
+  expect_eq "exit code" "EXIT=0" "$(row 13)"
+}
+
+case_DialogueReport() {
+  start_dialogue
+  keys "fehlt.b3d" Enter
+  wait_for "EXIT="
+  expect_eq "the report" "Runtime error 002 at" "$(row 8 | cut -c1-20)"
+  expect_eq "exit code" "EXIT=2" "$(row 9)"
+}
+
+"case_$case_name"
+if [ "$failures" -ne 0 ]; then
+  echo "$case_name: $failures failure(s)" >&2
+  exit 1
+fi
+echo "$case_name: passed"
