@@ -1,5 +1,6 @@
 #include "files/line_file.h"
 
+#include <bit>
 #include <cstring>
 
 namespace b3d {
@@ -93,6 +94,29 @@ void LineFile::Create(const LineFile* apart_from) {
   mode_ = Mode::kWriting;
 }
 
+// The first byte in [from, to) of the buffer that stops a line's text: CR,
+// LF or Ctrl-Z; `to` when there is none. Eight bytes at a time, so that the
+// three are found in one pass: a byte equal to c makes (x ^ c) have a zero
+// byte, and the lowest flagged byte is always a true one (a borrow only runs
+// upwards). The buffer has room behind its last byte for the final word.
+int LineFile::FindLineStop(int from, int to) const {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighs = 0x8080808080808080u;
+  auto zero_bytes = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+  for (int at = from; at < to; at += 8) {
+    uint64_t word;
+    std::memcpy(&word, buffer_ + at, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    uint64_t stops = zero_bytes(word ^ (kCr * kOnes)) | zero_bytes(word ^ (kLf * kOnes)) |
+                     zero_bytes(word ^ (kCtrlZ * kOnes));
+    if (stops != 0) {
+      int found = at + std::countr_zero(stops) / 8;
+      return found < to ? found : to;
+    }
+  }
+  return to;
+}
+
 // One read call is made only when a byte is needed and all are consumed.
 int LineFile::FetchBlock() {
   if (step_over_) return kEndOfData;
@@ -107,9 +131,6 @@ int LineFile::FetchBlock() {
     return kEndOfData;
   }
   count_ = got.value;
-  // Found once a block, so that reading a line looks for CR alone.
-  const void* ctrl_z = std::memchr(buffer_, kCtrlZ, static_cast<size_t>(count_));
-  ctrl_z_at_ = ctrl_z == nullptr ? count_ : static_cast<int>(static_cast<const uint8_t*>(ctrl_z) - buffer_);
   return buffer_[0];
 }
 
@@ -123,39 +144,33 @@ bool LineFile::AtEnd() {
   return next == kEndOfData || next == kCtrlZ;
 }
 
-// Takes the text in runs: every byte of the buffer up to the next CR or
+// Takes the text in runs: every byte of the buffer up to the next CR, LF or
 // Ctrl-Z, as far as the line has room.
 void LineFile::ReadText(LineText& line) {
   line.Clear();
   while (line.Length() < LineText::kCapacity) {
     if (next_ == count_ && PeekByte() == kEndOfData) return;
     int room = LineText::kCapacity - line.Length();
-    int before_ctrl_z = ctrl_z_at_ - next_;  // the bytes up to the block's first Ctrl-Z
-    int available = before_ctrl_z < room ? before_ctrl_z : room;
-    const uint8_t* run = buffer_ + next_;
-    const void* cr = std::memchr(run, kCr, static_cast<size_t>(available));
-    int length = cr == nullptr ? available : static_cast<int>(static_cast<const uint8_t*>(cr) - run);
-    line.AppendBytes(run, length);
-    next_ += length;
-    if (length < available || (next_ == ctrl_z_at_ && next_ < count_)) return;
+    int limit = count_ - next_ < room ? count_ : next_ + room;
+    int stop = FindLineStop(next_, limit);
+    line.AppendBytes(buffer_ + next_, stop - next_);
+    next_ = stop;
+    if (stop < limit) return;  // a line end or Ctrl-Z is next
   }
 }
 
-// Skips what is left of the line and its line end; stops without consuming
-// at a Ctrl-Z or the end of the data.
+// Skips what is left of the line and its line end (CR LF, CR or LF); stops
+// without consuming at a Ctrl-Z or the end of the data.
 void LineFile::FinishLine() {
-  if (next_ + 1 < count_ && buffer_[next_] == kCr && buffer_[next_ + 1] == kLf) {
-    next_ += 2;  // the usual line end, whole in the buffer
-    return;
-  }
   for (;;) {
-    int next = PeekByte();
-    if (next == kEndOfData || next == kCtrlZ) return;
-    ConsumeByte();
-    if (next == kCr) {
-      if (PeekByte() == kLf) ConsumeByte();
-      return;
-    }
+    if (next_ == count_ && PeekByte() == kEndOfData) return;
+    next_ = FindLineStop(next_, count_);
+    if (next_ == count_) continue;  // the rest of a long line fills the block
+    uint8_t stop = buffer_[next_];
+    if (stop == kCtrlZ) return;
+    ++next_;
+    if (stop == kCr && PeekByte() == kLf) ConsumeByte();
+    return;
   }
 }
 

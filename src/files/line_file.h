@@ -8,8 +8,8 @@
 namespace b3d {
 
 /// A text file read, or written, strictly from start to end through its own
-/// 128-byte transfer buffer. CR or CR LF ends a line, Ctrl-Z or the end of
-/// the data ends the source; every line written ends in CR LF. A failed step
+/// 128-byte transfer buffer. CR LF, a lone CR or a lone LF ends a line,
+/// Ctrl-Z or the end of the data ends the source; every line written ends in CR LF. A failed step
 /// records its number in the run's last I/O error and returns normally.
 class LineFile {
  public:
@@ -49,6 +49,7 @@ class LineFile {
   void BeginStep() { step_over_ = false; }
   int PeekByte() { return next_ < count_ ? buffer_[next_] : FetchBlock(); }
   int FetchBlock();
+  int FindLineStop(int from, int to) const;
   void ConsumeByte() { ++next_; }
   void ReadText(LineText& line);
   void FinishLine();
@@ -72,8 +73,9 @@ class LineFile {
   bool step_over_ = false;
   int count_ = 0;  // valid bytes (reading) or waiting bytes (writing)
   int next_ = 0;   // reading: the next byte not yet consumed
-  int ctrl_z_at_ = 0;  // reading: the first Ctrl-Z of the block, or count_
-  uint8_t buffer_[kBufferSize];
+  // Room for the last word that FindLineStop reads; zeroed once, so that the
+  // bytes it looks at beyond the data are never undefined.
+  uint8_t buffer_[kBufferSize + 8] = {};
 };
 
 }  // namespace b3d

@@ -165,7 +165,7 @@ TEST_F(FilesTest, EmptyNamesReadAPipeAndWriteTheRedirectedOutput) {
   options.output = Redirect::File(InDir("out.b3d"), O_WRONLY | O_CREAT | O_TRUNC);
   Outcome outcome = RunWithNames("", "", options);
   EXPECT_EQ(outcome.exit_code, 0);
-  EXPECT_EQ(ReadFile(InDir("out.b3d")), "vertex -1,2,3\r\nface 3\n,2,1\r\n");
+  EXPECT_EQ(ReadFile(InDir("out.b3d")), "vertex -1,2,3\r\nface 3,2,1\r\n");
 }
 
 TEST_F(FilesTest, AClosedStandardHandleGives6) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "fake_files.h"
@@ -75,11 +76,17 @@ TEST(LineFile, SourceBytesBecomeTargetBytes) {
       {"Ctrl-Z inside a line", "ab\x1a" "cd\r\nef\r\n", "ab\r\n"},
       {"300 characters are cut at 255", b300 + "\r\nnext\r\n", b300.substr(0, 255) + "\r\nnext\r\n"},
       {"255 characters are read whole", a255 + "\r\nnext\r\n", a255 + "\r\nnext\r\n"},
-      {"LF only: one line of the first 255 bytes", std::string("l1\nl2\n") + b300,
-       (std::string("l1\nl2\n") + b300).substr(0, 255) + "\r\n"},
+      {"LF line ends", "l1\nl2\n" + b300 + "\nz", "l1\r\nl2\r\n" + b300.substr(0, 255) + "\r\nz\r\n"},
       {"lone CR line ends", "a\rb\rc", "a\r\nb\r\nc\r\n"},
       {"CR CR LF", "a\r\r\nb", "a\r\n\r\nb\r\n"},
-      {"LF CR", "a\n\rb", "a\n\r\nb\r\n"},
+      {"LF CR", "a\n\rb", "a\r\n\r\nb\r\n"},
+      {"LF LF", "a\n\nb\n", "a\r\n\r\nb\r\n"},
+      {"mixed line ends", "a\r\nb\nc\rd\n\r\ne", "a\r\nb\r\nc\r\nd\r\n\r\ne\r\n"},
+      {"LF at byte 128", x127 + "\nnext", x127 + "\r\nnext\r\n"},
+      {"LF at byte 128, CR at byte 129", x127 + "\n\rnext", x127 + "\r\n\r\nnext\r\n"},
+      {"cut line whose LF is the last byte of a block", y126 + "\n" + b300.substr(0, 257) + "\nz",
+       y126 + "\r\n" + b300.substr(0, 255) + "\r\nz\r\n"},
+      {"Ctrl-Z right after an LF", "a\n\x1a" "b\n", "a\r\n"},
       {"NUL is a character", std::string("a\0b\r\n", 5), std::string("a\0b\r\n", 5)},
       {"CR at byte 128, LF at byte 129", x127 + "\r\nnext", x127 + "\r\nnext\r\n"},
       {"255 characters ending at a block end", y126 + "\r\n" + a255 + "\r\nz",
@@ -98,8 +105,12 @@ TEST(LineFile, SourceBytesBecomeTargetBytes) {
 
 TEST(LineFile, EveryCutOfALongSourceGivesTheSameLines) {
   std::string source;
-  for (int i = 0; i < 40; ++i) source += "vertex " + std::to_string(i) + ",2,3\r\n" + std::string(i * 7, 'f') + "\r\n";
+  const char* ends[] = {"\r\n", "\n", "\r"};
+  for (int i = 0; i < 40; ++i) {
+    source += "vertex " + std::to_string(i) + ",2,3" + ends[i % 3] + std::string(i * 7, 'f') + ends[i / 3 % 3];
+  }
   std::string whole = Copied(source, 128);
+  EXPECT_EQ(std::count(whole.begin(), whole.end(), '\n'), 80);
   for (int per_read = 1; per_read <= 128; ++per_read) {
     ASSERT_EQ(Copied(source, per_read), whole) << per_read;
   }
