@@ -1,7 +1,8 @@
 #include "files/line_file.h"
 
-#include <bit>
 #include <cstring>
+
+#include "text/byte_words.h"
 
 namespace b3d {
 namespace {
@@ -95,26 +96,9 @@ void LineFile::Create(const LineFile* apart_from) {
 }
 
 // The first byte in [from, to) of the buffer that stops a line's text: CR,
-// LF or Ctrl-Z; `to` when there is none. Eight bytes at a time, so that the
-// three are found in one pass: a byte equal to c makes (x ^ c) have a zero
-// byte, and the lowest flagged byte is always a true one (a borrow only runs
-// upwards). The buffer has room behind its last byte for the final word.
+// LF or Ctrl-Z; `to` when there is none.
 int LineFile::FindLineStop(int from, int to) const {
-  constexpr uint64_t kOnes = 0x0101010101010101u;
-  constexpr uint64_t kHighs = 0x8080808080808080u;
-  auto zero_bytes = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
-  for (int at = from; at < to; at += 8) {
-    uint64_t word;
-    std::memcpy(&word, buffer_ + at, sizeof word);
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-    uint64_t stops = zero_bytes(word ^ (kCr * kOnes)) | zero_bytes(word ^ (kLf * kOnes)) |
-                     zero_bytes(word ^ (kCtrlZ * kOnes));
-    if (stops != 0) {
-      int found = at + std::countr_zero(stops) / 8;
-      return found < to ? found : to;
-    }
-  }
-  return to;
+  return static_cast<int>(FindAnyOf(buffer_ + from, buffer_ + to, kCr, kLf, kCtrlZ, buffer_) - buffer_);
 }
 
 // One read call is made only when a byte is needed and all are consumed.
@@ -162,6 +146,17 @@ void LineFile::ReadText(LineText& line) {
 // Skips what is left of the line and its line end (CR LF, CR or LF); stops
 // without consuming at a Ctrl-Z or the end of the data.
 void LineFile::FinishLine() {
+  if (next_ + 1 < count_) {  // the usual line ends, whole in the buffer
+    uint8_t stop = buffer_[next_];
+    if (stop == kLf) {
+      next_ += 1;
+      return;
+    }
+    if (stop == kCr) {
+      next_ += buffer_[next_ + 1] == kLf ? 2 : 1;
+      return;
+    }
+  }
   for (;;) {
     if (next_ == count_ && PeekByte() == kEndOfData) return;
     next_ = FindLineStop(next_, count_);
@@ -197,7 +192,7 @@ void LineFile::PutBytes(const uint8_t* bytes, int length) {
   while (length > 0 && !step_over_) {
     int room = kBufferSize - count_;
     int part = length < room ? length : room;
-    std::memcpy(buffer_ + count_, bytes, static_cast<size_t>(part));
+    CopyBytes(buffer_ + count_, bytes, part);
     count_ += part;
     bytes += part;
     length -= part;

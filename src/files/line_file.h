@@ -73,9 +73,7 @@ class LineFile {
   bool step_over_ = false;
   int count_ = 0;  // valid bytes (reading) or waiting bytes (writing)
   int next_ = 0;   // reading: the next byte not yet consumed
-  // Room for the last word that FindLineStop reads; zeroed once, so that the
-  // bytes it looks at beyond the data are never undefined.
-  uint8_t buffer_[kBufferSize + 8] = {};
+  uint8_t buffer_[kBufferSize];
 };
 
 }  // namespace b3d

@@ -1,103 +1,262 @@
 #include "mirror/mirror_line.h"
 
+#include <cstring>
+
+#include "text/byte_words.h"
+
 namespace b3d {
 namespace {
 
 const LineText kVertex = "vertex";
 const LineText kCapitalVertex = "Vertex";
-const LineText kMinus = "-";
 const LineText kFace = "face";
 const LineText kCapitalFace = "Face";
-const LineText kComma = ",";
 const LineText kFaceAndSpace = "face ";
+const LineText kFace2AndSpace = "face2 ";
 
-// The rules change the line in place (`line.RemoveAt (8, 1)` for
-// line := RemoveAt (line, 8, 1)): one copy less for every line.
+constexpr uint8_t kComment = ';';
+constexpr int kVertexArguments = 7;  // the first position after "vertex"
 
-void ApplyVertexRule(LineText& line) {
-  if (!HasPrefix(line, kVertex) && !HasPrefix(line, kCapitalVertex)) return;
-  if (Locate(line, kMinus) == 8) {
-    line.RemoveAt(8, 1);
-  } else {
-    line.InsertAt(kMinus, 8);
+bool IsBlank(uint8_t c) { return c == ' ' || c == '\t'; }
+
+// The rules work on the line without its comment (from its first ';' on);
+// changed in place, the line carries the comment along behind the text.
+
+// Whether a comment begins after `position`.
+bool CommentFollows(const LineText& line, int position) {
+  return std::memchr(line.Bytes() + position, kComment,
+                     static_cast<size_t>(line.Length() - position)) != nullptr;
+}
+
+// A sign toggle of the argument whose first character that is not blank
+// stands at `position`: a minus goes, a plus becomes a minus, anything else
+// gets a minus in front. The text before the comment is cut at 255 by each
+// toggle, the whole line only when the comment is back: so a comment's last
+// character that an insertion pushes off a full line is held in `held`, and
+// comes back when a later toggle removes a minus.
+void ToggleSign(LineText& line, int position, int& held) {
+  static constexpr uint8_t kMinusSign = '-';
+  uint8_t c = line.At(position);
+  // Reckoned rather than branched on: the signs of numbers follow no pattern.
+  int sign = c == '-' || c == '+';
+  int minus = c != '-';
+  if (minus > sign && line.Length() == LineText::kCapacity && CommentFollows(line, position)) {
+    held = line.At(LineText::kCapacity);
+  }
+  line.Splice(position, sign, &kMinusSign, minus);
+  if (minus < sign) {
+    if (held >= 0) line.Append(static_cast<uint8_t>(held));
+    held = -1;
   }
 }
 
-// What is left of a face line while the slots take characters off its
-// front: always a tail of the line, so it is kept as a position in it
-// rather than copied after every character. Each member is one of the
-// rule's operations on the rest:
-//   StartsWith(c)  Locate (rest, c) is 1
-//   RemoveFirst()  RemoveAt (rest, 1, 1)
-//   MoveFirstTo()  Extend (slot, Slice (rest, 1, 1)), then RemoveAt (rest, 1, 1)
-class Rest {
- public:
-  Rest(const LineText& line, int first)
-      : next_(line.Bytes() + first - 1), end_(line.Bytes() + line.Length()) {}
-  bool Empty() const { return next_ >= end_; }
-  bool StartsWith(uint8_t c) const { return next_ < end_ && *next_ == c; }
-  void RemoveFirst() {
-    if (next_ < end_) ++next_;
-  }
-  void MoveFirstTo(LineText& slot) {
-    if (next_ < end_) slot.Append(*next_++);
-  }
+// The numbers, ascending, of the arguments whose sign a command toggles;
+// 0 ends the list.
+using Arguments = uint8_t[2];
 
- private:
-  const uint8_t* next_;
-  const uint8_t* end_;
+// Argument 1 begins at `position`, argument k > 1 after the (k-1)th comma;
+// each ends at the next comma. Toggles those in `wanted`, left to right, on
+// the line as the toggle before left it. A blank or missing argument stays.
+void ToggleArguments(LineText& line, int position, const Arguments& wanted) {
+  int argument = 1;
+  int held = -1;
+  for (uint8_t next : wanted) {
+    if (next == 0) return;
+    if (argument < next) {
+      const uint8_t* start = line.Bytes();
+      const uint8_t* after = AfterNth(start + position - 1, start + line.Length(), next - argument,
+                                      ',', kComment, start);
+      if (after == nullptr) return;
+      position = static_cast<int>(after - start) + 1;
+      argument = next;
+    }
+    while (position <= line.Length() && IsBlank(line.At(position))) ++position;
+    if (position > line.Length() || line.At(position) == kComment) return;
+    if (line.At(position) != ',') ToggleSign(line, position, held);
+  }
+}
+
+// The vertex's x and, where the line has one, its normal's x.
+void ApplyVertexRule(LineText& line) {
+  static constexpr Arguments kXAndNormalX = {1, 4};
+  ToggleArguments(line, kVertexArguments, kXAndNormalX);
+}
+
+bool IsVertexLine(const LineText& line) {
+  return HasPrefix(line, kVertex) || HasPrefix(line, kCapitalVertex);
+}
+
+// Commands whose meaning changes sign with x, spelled as written or all in
+// lower case.
+struct Command {
+  const char* word;
+  const char* lower_case;
+  Arguments toggled;
 };
 
-// One leading space is dropped, then the first character of the rest,
-// whatever it is, moves to the end of the slot.
-void CollectionStep(Rest& rest, LineText& slot) {
-  if (rest.StartsWith(' ')) rest.RemoveFirst();
-  rest.MoveFirstTo(slot);
-}
+// Translate's shift along x; Rotate's axis y and z (mirrored at x = 0 the
+// rotation turns the other way about the mirrored axis); Shear's x of the
+// direction and of the shear vector.
+constexpr Command kCommands[] = {
+    {"Translate", "translate", {1, 0}}, {"TranslateAll", "translateall", {1, 0}},
+    {"Rotate", "rotate", {2, 3}},       {"RotateAll", "rotateall", {2, 3}},
+    {"Shear", "shear", {1, 4}},         {"ShearAll", "shearall", {1, 4}},
+};
 
-// The step comes before the test, so a comma that stands first goes into
-// the slot instead of ending it.
-void CollectUpToComma(Rest& rest, LineText& slot) {
-  do {
-    CollectionStep(rest, slot);
-  } while (!rest.StartsWith(',') && !rest.Empty());
-  rest.RemoveFirst();
-}
-
-void CollectTheRest(Rest& rest, LineText& slot) {
-  do {
-    CollectionStep(rest, slot);
-  } while (!rest.Empty());
-}
-
-void Rebuild(const FaceSlots& slots, LineText& line) {
-  line = kFaceAndSpace;
-  if (!slots.slot[3].Empty()) {
-    line.Extend(slots.slot[3]);
-    line.Extend(kComma);
+// The command word runs from position 1 to the first blank, comment or end.
+int CommandWordLength(const LineText& line) {
+  int length = 0;
+  while (length < line.Length()) {
+    uint8_t c = line.At(length + 1);
+    if (IsBlank(c) || c == kComment) break;
+    ++length;
   }
-  line.Extend(slots.slot[2]);
-  line.Extend(kComma);
-  line.Extend(slots.slot[1]);
-  line.Extend(kComma);
-  line.Extend(slots.slot[0]);
+  return length;
+}
+
+bool IsWord(const LineText& line, int length, const char* word) {
+  return std::strlen(word) == static_cast<size_t>(length) &&
+         std::memcmp(line.Bytes(), word, static_cast<size_t>(length)) == 0;
+}
+
+// Every command word named above begins with one of these.
+bool MayBeCommand(uint8_t first) {
+  switch (first) {
+    case 'T': case 't': case 'R': case 'r': case 'S': case 's':
+      return true;
+    default:
+      return false;
+  }
+}
+
+void ApplyCommandRule(LineText& line) {
+  if (line.Empty() || !MayBeCommand(line.At(1))) return;
+  int length = CommandWordLength(line);
+  for (const Command& command : kCommands) {
+    if (IsWord(line, length, command.word) || IsWord(line, length, command.lower_case)) {
+      ToggleArguments(line, length + 1, command.toggled);
+      return;
+    }
+  }
+}
+
+// A face's index list: pieces of the slots, in order.
+struct Item {
+  const uint8_t* bytes;
+  int length;
+};
+
+struct IndexList {
+  Item items[LineText::kCapacity + 4];  // a slot of n commas gives n + 1
+  int count = 0;
+  void Add(const LineText& slot, int from) {
+    items[count++] = {slot.Bytes() + from, slot.Length() - from};
+  }
+};
+
+// What is left of a face line while the slots take characters off its
+// front: [next, end), always a tail of the line, ending where the comment
+// begins.
+struct Rest {
+  const uint8_t* next;
+  const uint8_t* end;
+  bool Empty() const { return next == end || *next == kComment; }
+};
+
+// Neither a space, a comma nor the comment's start.
+bool IsPlain(uint8_t c) { return c != ' ' && c != ',' && c != kComment; }
+
+// Collects a slot from the rest and adds the slot's text, split at its
+// commas, to the list (an empty slot adds nothing). A collection step drops
+// one leading space, then moves the first character of the rest, whatever it
+// is, to the end of the slot. Slots 1 to 3 end at a comma, which goes; the
+// step comes before that test, so a comma that stands first goes into the
+// slot instead. Slot 4 takes the rest. Between a space and a comma every
+// step moves one plain character, so such a run moves at once.
+void CollectSlot(Rest& rest, bool last, LineText& slot, IndexList& list) {
+  int item = 0;  // where the slot's current item begins
+  auto move_first = [&] {
+    if (*rest.next == ',') {
+      list.Add(slot, item);
+      item = slot.Length() + 1;
+    }
+    slot.Append(*rest.next++);
+  };
+  if (!rest.Empty() && *rest.next == ' ') ++rest.next;
+  if (!rest.Empty()) {
+    move_first();
+    for (;;) {
+      while (rest.next != rest.end && IsPlain(*rest.next)) slot.Append(*rest.next++);
+      if (rest.Empty() || (*rest.next == ',' && !last)) break;
+      if (*rest.next == ' ') ++rest.next;  // the step drops it and moves the next
+      if (rest.Empty()) break;
+      move_first();
+    }
+  }
+  if (!slot.Empty()) list.Add(slot, item);
+  if (!last && !rest.Empty()) ++rest.next;  // the comma that ended the slot
+}
+
+bool IsBlankItem(const Item& item) {
+  for (int i = 0; i < item.length; ++i) {
+    if (!IsBlank(item.bytes[i])) return false;
+  }
+  return true;
+}
+
+// The list in reverse order, joined by commas; blank items at its end (a
+// trailing comma) stay at the end.
+void AppendReversed(const IndexList& list, LineText& line) {
+  int kept = list.count;
+  while (kept > 0 && IsBlankItem(list.items[kept - 1])) --kept;
+  bool first = true;
+  auto put = [&](const Item& item) {
+    if (!first) line.Append(',');
+    first = false;
+    line.AppendBytes(item.bytes, item.length);
+  };
+  for (int i = kept - 1; i >= 0; --i) put(list.items[i]);
+  for (int i = kept; i < list.count; ++i) put(list.items[i]);
+}
+
+bool IsFaceLine(const LineText& line) {
+  return HasPrefix(line, kFace) || HasPrefix(line, kCapitalFace);
 }
 
 void ApplyFaceRule(LineText& line, FaceSlots& slots) {
-  if (!HasPrefix(line, kFace) && !HasPrefix(line, kCapitalFace)) return;
-  Rest rest(line, 6);  // RemoveAt (line, 1, 5): the keyword and the character after it
-  CollectUpToComma(rest, slots.slot[0]);
-  CollectUpToComma(rest, slots.slot[1]);
-  CollectUpToComma(rest, slots.slot[2]);
-  CollectTheRest(rest, slots.slot[3]);
-  Rebuild(slots, line);  // the rest is not looked at again
+  // RemoveAt (line, 1, 5): the keyword and the character after it, unless
+  // that character begins the comment.
+  bool comment_after_keyword = line.Length() >= 5 && line.At(5) == kComment;
+  bool double_sided = line.Length() >= 5 && line.At(5) == '2';
+  Rest rest{line.Bytes() + (comment_after_keyword || line.Length() < 5 ? 4 : 5),
+            line.Bytes() + line.Length()};
+  IndexList list;
+  for (int s = 0; s < 4; ++s) CollectSlot(rest, s == 3, slots.slot[s], list);
+
+  const LineText& keyword = double_sided ? kFace2AndSpace : kFaceAndSpace;
+  if (rest.next == rest.end) {  // no comment: the slots hold all that is needed
+    line.Clear();
+    line.Extend(keyword);
+    AppendReversed(list, line);
+    return;
+  }
+  LineText rebuilt;
+  rebuilt.Extend(keyword);
+  AppendReversed(list, rebuilt);
+  rebuilt.AppendBytes(rest.next, static_cast<int>(rest.end - rest.next));  // the comment
+  line = rebuilt;
 }
 
 }  // namespace
 
 void MirrorLine(LineText& line, FaceSlots& slots) {
-  ApplyVertexRule(line);
-  ApplyFaceRule(line, slots);
+  if (IsVertexLine(line)) {
+    ApplyVertexRule(line);
+  } else if (IsFaceLine(line)) {
+    ApplyFaceRule(line, slots);
+  } else {
+    ApplyCommandRule(line);
+  }
 }
 
 }  // namespace b3d

@@ -13,9 +13,11 @@ struct FaceSlots {
   }
 };
 
-/// Rewrites one b3d line in place: a vertex line gets the minus sign at
-/// position 8 toggled, a face line gets its index list reversed. Every other
-/// line stays as it is. Does no input or output and cannot fail.
+/// Rewrites one b3d line in place, as a mirror in x changes it: a vertex
+/// line gets the sign of its x and of its normal's x toggled, a face line
+/// gets its index list reversed, Translate, Rotate and Shear get the signs
+/// that depend on x toggled. A comment (from the first ';') stays as it is,
+/// and every other line too. Does no input or output and cannot fail.
 void MirrorLine(LineText& line, FaceSlots& slots);
 
 }  // namespace b3d

@@ -17,7 +17,7 @@ LineText LineText::FromBytes(const uint8_t* bytes, int count) {
 
 void LineText::CopyFrom(const LineText& other) {
   length_ = other.length_;
-  std::memcpy(chars_, other.chars_, length_);
+  CopyBytes(chars_, other.chars_, length_);
 }
 
 // The arithmetic below is done in int, so that index + count and index - 1
@@ -79,6 +79,16 @@ void LineText::InsertAt(const LineText& piece, int16_t index) {
   std::memmove(chars_ + front + added, chars_ + front, static_cast<size_t>(kept_tail));
   std::memcpy(chars_ + front, piece.chars_, static_cast<size_t>(added));
   length_ = static_cast<uint8_t>(front + added + kept_tail);
+}
+
+void LineText::Splice(int position, int removed, const uint8_t* piece, int count) {
+  int front = position - 1;
+  int added = count < kCapacity - front ? count : kCapacity - front;
+  int tail = length_ - front - removed;
+  int kept = tail < kCapacity - front - added ? tail : kCapacity - front - added;
+  std::memmove(chars_ + front + added, chars_ + front + removed, static_cast<size_t>(kept));
+  for (int i = 0; i < added; ++i) chars_[front + i] = piece[i];
+  length_ = static_cast<uint8_t>(front + added + kept);
 }
 
 LineText RemoveAt(const LineText& text, int16_t index, int16_t count) {

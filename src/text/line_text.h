@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "text/byte_words.h"
+
 namespace b3d {
 
 /// A text of at most 255 eight-bit characters with its length kept beside
@@ -30,6 +32,8 @@ class LineText {
   uint8_t At(int position) const { return chars_[position - 1]; }
   const uint8_t* Bytes() const { return chars_; }
 
+  /// Replaces the character at `position` (1 to Length()).
+  void Set(int position, uint8_t c) { chars_[position - 1] = c; }
   void Clear() { length_ = 0; }
   /// Appends one character; returns false, changing nothing, when full.
   bool Append(uint8_t c) {
@@ -43,11 +47,7 @@ class LineText {
     int room = kCapacity - length_;
     if (count > room) count = room;
     if (count <= 0) return;
-    if (count <= 8) {  // the pieces of a face line: no call for a few bytes
-      for (int i = 0; i < count; ++i) chars_[length_ + i] = bytes[i];
-    } else {
-      std::memcpy(chars_ + length_, bytes, static_cast<size_t>(count));
-    }
+    CopyBytes(chars_ + length_, bytes, count);
     length_ = static_cast<uint8_t>(length_ + count);
   }
 
@@ -55,6 +55,10 @@ class LineText {
   // `text` as `RemoveAt(text, i, n)` would give it, without a copy.
   void RemoveAt(int16_t index, int16_t count);
   void InsertAt(const LineText& piece, int16_t index);
+  /// The `removed` characters at `position` (1 to Length() + 1, as many as
+  /// there are) replaced by the `count` bytes at `piece`; a result over 255
+  /// characters loses its end. One pass for a remove, an insert or both.
+  void Splice(int position, int removed, const uint8_t* piece, int count);
   void Extend(const LineText& piece) { AppendBytes(piece.Bytes(), piece.Length()); }
 
  private:

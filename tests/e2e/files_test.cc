@@ -223,7 +223,7 @@ TEST_F(FilesTest, AnExistingTargetIsCutAndWrittenAnew) {
   WriteFile(InDir("out.b3d"), std::string(5000, 'x'));
   Outcome outcome = RunWithNames("in.b3d", "out.b3d");
   EXPECT_EQ(outcome.exit_code, 0);
-  EXPECT_EQ(ReadFile(InDir("out.b3d")), "face ,2,1\r\n");
+  EXPECT_EQ(ReadFile(InDir("out.b3d")), "face 2,1\r\n");
 }
 
 }  // namespace

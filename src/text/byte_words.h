@@ -1,0 +1,119 @@
+#pragma once
+
+// Every line passes through here: the searches look at eight bytes a step
+// (sixteen where the processor has the instructions), finding all the values
+// sought in the one pass; the short copies, such as a face's indices, go
+// byte by byte, without a call.
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace b3d {
+
+constexpr uint64_t kEveryByte = 0x0101010101010101u;
+
+/// Eight bytes from `at`, the first of them in the lowest byte.
+inline uint64_t LoadWord(const uint8_t* at) {
+  uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+
+/// Copies `count` bytes between two places that do not overlap.
+inline void CopyBytes(uint8_t* to, const uint8_t* from, int count) {
+  if (count <= 8) {
+    for (int i = 0; i < count; ++i) to[i] = from[i];
+  } else {
+    std::memcpy(to, from, static_cast<size_t>(count));
+  }
+}
+
+/// The high bit of each byte of `word` that equals `c`, and of no other.
+inline uint64_t BytesEqualTo(uint64_t word, uint8_t c) {
+  constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fu;
+  uint64_t x = word ^ (c * kEveryByte);  // a zero byte where word has c
+  return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+/// The fewer than eight bytes of [from, to) in the low bytes, zeros above
+/// them. The bytes before `from` from `readable` on may be read: with eight
+/// of them, one load does it.
+inline uint64_t LoadTail(const uint8_t* from, const uint8_t* to, const uint8_t* readable) {
+  int count = static_cast<int>(to - from);
+  if (count == 0) return 0;
+  if (to - readable >= 8) return LoadWord(to - 8) >> (8 * (8 - count));
+  uint64_t word = 0;
+  for (int i = count - 1; i >= 0; --i) word = (word << 8) | from[i];
+  return word;
+}
+
+/// The offset of the byte that the lowest flag in `flags` marks.
+inline int FirstFlagged(uint64_t flags) { return std::countr_zero(flags) / 8; }
+
+/// How many bytes `flags` marks: their ones, summed into the top byte by
+/// one multiplication (a population count instruction is not everywhere).
+inline int CountFlagged(uint64_t flags) { return static_cast<int>(((flags >> 7) * kEveryByte) >> 56); }
+
+/// The first byte in [from, to) that equals a, b or c (none of them 0);
+/// `to` when there is none. Reads nothing outside [readable, to).
+inline const uint8_t* FindAnyOf(const uint8_t* from, const uint8_t* to, uint8_t a, uint8_t b,
+                                uint8_t c, const uint8_t* readable) {
+#if defined(__SSE2__)
+  // Sixteen bytes a step where the processor has the instructions for it.
+  const __m128i as = _mm_set1_epi8(static_cast<char>(a));
+  const __m128i bs = _mm_set1_epi8(static_cast<char>(b));
+  const __m128i cs = _mm_set1_epi8(static_cast<char>(c));
+  auto found = [&](const uint8_t* at) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    __m128i equal = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, as), _mm_cmpeq_epi8(bytes, bs)),
+                                 _mm_cmpeq_epi8(bytes, cs));
+    return static_cast<unsigned>(_mm_movemask_epi8(equal));
+  };
+  for (; to - from >= 16; from += 16) {
+    if (unsigned flags = found(from)) return from + std::countr_zero(flags);
+  }
+  if (from < to && to - readable >= 16) {  // the last sixteen bytes, those seen shifted out
+    unsigned flags = found(to - 16) >> (16 - (to - from));
+    return flags != 0 ? from + std::countr_zero(flags) : to;
+  }
+#endif
+  auto found_in = [&](uint64_t word) {
+    return BytesEqualTo(word, a) | BytesEqualTo(word, b) | BytesEqualTo(word, c);
+  };
+  for (; to - from >= 8; from += 8) {
+    if (uint64_t flags = found_in(LoadWord(from))) return from + FirstFlagged(flags);
+  }
+  uint64_t flags = found_in(LoadTail(from, to, readable));
+  return flags != 0 ? from + FirstFlagged(flags) : to;
+}
+
+/// The byte after the `count`th (1 or more) `separator` in [from, to), as
+/// long as no `stop` comes before it; nullptr when there is none. Neither
+/// value is 0. Reads nothing outside [readable, to).
+inline const uint8_t* AfterNth(const uint8_t* from, const uint8_t* to, int count,
+                               uint8_t separator, uint8_t stop, const uint8_t* readable) {
+  while (from < to) {
+    bool whole = to - from >= 8;
+    uint64_t word = whole ? LoadWord(from) : LoadTail(from, to, readable);
+    uint64_t separators = BytesEqualTo(word, separator);
+    uint64_t stops = BytesEqualTo(word, stop);
+    if (stops != 0) separators &= (stops & -stops) - 1;  // only those before the stop
+    int here = CountFlagged(separators);
+    if (here >= count) {
+      for (int i = 1; i < count; ++i) separators &= separators - 1;
+      return from + FirstFlagged(separators) + 1;
+    }
+    if (stops != 0 || !whole) return nullptr;
+    count -= here;
+    from += 8;
+  }
+  return nullptr;
+}
+
+}  // namespace b3d
