@@ -80,8 +80,10 @@ bench: build-tests
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-package: build
+# The Debian package, and the zip for Windows.
+package: build windows
 	cd $(BUILD) && cpack -G DEB
+	cmake --build $(WINDOWS_BUILD) --target windows-zip
 
 # Installs the package on this machine, checks it with lintian, tries it and
 # removes it (root only).

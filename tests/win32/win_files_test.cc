@@ -137,7 +137,10 @@ TEST_F(WinFilesTest, TheSourceUnderAnyNameIsRefused) {
   GetShortPathNameW(Wide(dir_ + "Langer Dateiname.b3d").c_str(), short_name, MAX_PATH);
   std::wstring short_wide = short_name;
   short_wide = short_wide.substr(short_wide.rfind(L'\\') + 1);
+  ASSERT_TRUE(CreateHardLinkW(Wide(dir_ + "verweis.b3d").c_str(),
+                              Wide(dir_ + "Langer Dateiname.b3d").c_str(), nullptr));
   const std::string spellings[] = {
+      "verweis.b3d",
       "Langer Dateiname.b3d",
       "LANGER DATEINAME.B3D",
       "unter\\..\\Langer Dateiname.b3d",
