@@ -36,15 +36,21 @@ prepare() {
   if [ ! -f "$home/prefix/system.reg" ]; then
     in_wine "$wine" wineboot -i >/dev/null 2>&1 || true
   fi
-  in_wine "$server" -p 120 >/dev/null 2>&1 || true
+  in_wine "$server" -p 300 >/dev/null 2>&1 || true
+  # The first program of a new server starts Wine's services, which live on
+  # with that program's standard handles: let it be one whose handles lead
+  # nowhere, or a pipe that waits for the test's output never ends.
+  in_wine "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
   flock -u 9
 }
+
+server_running() { pgrep -u "$uid" wineserver >/dev/null 2>&1; }
 
 if [ "$1" = "--prepare" ]; then
   prepare
   exit 0
 fi
-[ -f "$home/prefix/system.reg" ] || prepare
+[ -f "$home/prefix/system.reg" ] && server_running || prepare
 
 # The program is copied where that user can reach it; it runs in a folder
 # of its own that the user may write to, unless B3D_WINE_HERE is set: then

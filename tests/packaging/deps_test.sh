@@ -36,7 +36,7 @@ export ASKED=$work/asked
 run_make() {  # run_make PATH TARGET: make's output in $work/out, its status returned
   rm -rf "$FAKE_BUILD"
   PATH=$1 make -C "$source_dir" --no-print-directory BUILD="$FAKE_BUILD" \
-    SANITIZE_BUILD="$work/build-sanitize" PREFIX="$work/prefix" "$2" > "$work/out" 2>&1
+    SANITIZE_BUILD="$work/build-sanitize" WINDOWS_BUILD="$work/build-windows" PREFIX="$work/prefix" "$2" > "$work/out" 2>&1
 }
 
 asks_for() {  # asks_for TARGET YES... -- NO...
@@ -44,7 +44,7 @@ asks_for() {  # asks_for TARGET YES... -- NO...
   shift
   rm -f "$ASKED"
   run_make "$apt:$PATH" "$target" || { fail "make $target: $(cat "$work/out")"; return; }
-  local asked=" $(cat "$ASKED" 2>/dev/null) "
+  local asked=" $(tr '\n' ' ' < "$ASKED" 2>/dev/null) "
   for package in "$@"; do
     if [ "$package" = -- ]; then wanted=no; continue; fi
     case "$asked" in
@@ -58,6 +58,7 @@ for target in run install package; do
   asks_for $target $build_tools -- $test_tools
 done
 asks_for test $build_tools $test_tools
+asks_for windows g++-mingw-w64-x86-64-posix -- $test_tools wine64
 
 # No dpkg and no apt-get: a shell and its basic tools, make and a compiler.
 bare=$work/bare

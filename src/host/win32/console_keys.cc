@@ -72,34 +72,38 @@ int ConsoleKeys::Read(uint8_t* buffer, int capacity, int timeout_ms) {
     int wanted = capacity < kRecordsAtOnce ? capacity : kRecordsAtOnce;
     if (!ReadConsoleInputW(input_, records, static_cast<DWORD>(wanted), &read)) return kWoken;
     int count = 0;
-    for (DWORD i = 0; i < read; ++i) count += Convert(&records[i], buffer + count, capacity - count);
+    for (DWORD i = 0; i < read; ++i) {
+      KeyBytes got = BytesOfInput(records[i], buffer + count, capacity - count);
+      count += got.count;
+      if (got.ctrl_c) {
+        typed_break_ = true;
+        NoteTypedBreak();
+      }
+    }
     if (count > 0) return count;
   }
 }
 
 // A key's character comes with its press; a character typed with Alt and
 // the numeric keypad comes when Alt is let go.
-int ConsoleKeys::Convert(const void* raw, uint8_t* out, int room) {
-  const INPUT_RECORD& record = *static_cast<const INPUT_RECORD*>(raw);
-  if (record.EventType != KEY_EVENT) return 0;
+KeyBytes BytesOfInput(const _INPUT_RECORD& record, uint8_t* out, int room) {
+  KeyBytes result;
+  if (record.EventType != KEY_EVENT) return result;
   const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
   wchar_t character = key.uChar.UnicodeChar;
   // Wine's console gives a lone Esc without its character.
   if (character == 0 && key.wVirtualKeyCode == VK_ESCAPE) character = kEsc;
   bool alt_released = !key.bKeyDown && key.wVirtualKeyCode == VK_MENU;
-  if (character == 0 || (!key.bKeyDown && !alt_released)) return 0;
+  if (character == 0 || (!key.bKeyDown && !alt_released)) return result;
   if (character == kCtrlC) {
-    typed_break_ = true;
-    NoteTypedBreak();
-    return 0;
+    result.ctrl_c = true;
+    return result;
   }
   int byte = Cp437Byte(character);
-  if (byte < 0) return 0;
-  int count = 0;
-  for (int i = 0; i < (key.wRepeatCount > 0 ? key.wRepeatCount : 1) && count < room; ++i) {
-    out[count++] = static_cast<uint8_t>(byte);
-  }
-  return count;
+  if (byte < 0) return result;
+  int repeat = key.wRepeatCount > 0 ? key.wRepeatCount : 1;
+  while (result.count < repeat && result.count < room) out[result.count++] = static_cast<uint8_t>(byte);
+  return result;
 }
 
 void ConsoleKeys::Discard() { FlushConsoleInputBuffer(input_); }

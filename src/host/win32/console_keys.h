@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+struct _INPUT_RECORD;
+
 namespace b3d::host {
 
 /// The console's keyboard as the PC's: key events read with
@@ -25,8 +27,6 @@ class ConsoleKeys {
   void Discard();
 
  private:
-  int Convert(const void* record, uint8_t* out, int room);
-
   void* input_ = nullptr;
   unsigned long found_mode_ = 0;
   bool changed_ = false;
@@ -35,5 +35,13 @@ class ConsoleKeys {
 
 /// The code page 437 byte of a UTF-16 character, or -1 when it has none.
 int Cp437Byte(wchar_t character);
+
+/// What one console input record gives: at most `room` bytes, or a Ctrl-C
+/// typed as a key.
+struct KeyBytes {
+  int count = 0;
+  bool ctrl_c = false;
+};
+KeyBytes BytesOfInput(const _INPUT_RECORD& record, uint8_t* out, int room);
 
 }  // namespace b3d::host

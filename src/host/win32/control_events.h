@@ -18,6 +18,10 @@ namespace b3d::host {
 /// waits on it beside the console's input.
 void* WakeEvent();
 
+/// The handler, as the console calls it on its own thread; returns whether
+/// the event was the run's to handle. For the second kind it never returns.
+int OnControlEvent(unsigned long event);
+
 /// A Ctrl-C typed as a key (processed input off) is the break too.
 void NoteTypedBreak();
 

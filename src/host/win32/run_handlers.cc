@@ -1,8 +1,9 @@
 // The run's handlers on Windows: the console control handler and the error
 // mode that keeps critical errors from asking the user.
+#include "host/run_handlers.h"
+
 #include <windows.h>
 
-#include "host/run_handlers.h"
 #include "host/win32/control_events.h"
 
 namespace b3d::host {
@@ -16,6 +17,8 @@ HANDLE g_main_thread = nullptr;
 UINT g_saved_error_mode = 0;
 bool g_installed = false;
 
+bool Ending() { return InterlockedCompareExchange(&g_ending, 0, 0) != 0; }
+
 void Raise(volatile LONG& flag) {
   InterlockedExchange(&flag, 1);
   if (g_wake != nullptr) SetEvent(g_wake);
@@ -25,28 +28,12 @@ void Raise(volatile LONG& flag) {
 // cancelled again and again, so that it comes back to see the flag.
 [[noreturn]] void AwaitTheEnd() {
   for (;;) {
-    if (g_main_thread != nullptr && InterlockedCompareExchange(&g_ending, 0, 0) == 0) {
-      CancelSynchronousIo(g_main_thread);
-    }
+    if (g_main_thread != nullptr && !Ending()) CancelSynchronousIo(g_main_thread);
     Sleep(50);
   }
 }
 
-BOOL WINAPI OnControl(DWORD event) {
-  switch (event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-      if (InterlockedCompareExchange(&g_ending, 0, 0) == 0) Raise(g_break);
-      return TRUE;
-    case CTRL_CLOSE_EVENT:
-    case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
-      Raise(g_ctrl_c);
-      AwaitTheEnd();
-    default:
-      return FALSE;
-  }
-}
+BOOL WINAPI OnControl(DWORD event) { return OnControlEvent(event) ? TRUE : FALSE; }
 
 // A disk or device failure fails the call; no question is put to the user.
 void FailCriticalErrors() {
@@ -54,6 +41,22 @@ void FailCriticalErrors() {
 }
 
 }  // namespace
+
+int OnControlEvent(unsigned long event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      if (!Ending()) Raise(g_break);
+      return 1;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      Raise(g_ctrl_c);
+      AwaitTheEnd();
+    default:
+      return 0;
+  }
+}
 
 // No handler of the run's: Windows' own ends the process on Ctrl-C and
 // Ctrl-Break with STATUS_CONTROL_C_EXIT, so that a batch loop stops.
@@ -88,7 +91,7 @@ void ClearBreakFlag() {
 void* WakeEvent() { return g_wake; }
 
 void NoteTypedBreak() {
-  if (InterlockedCompareExchange(&g_ending, 0, 0) == 0) Raise(g_break);
+  if (!Ending()) Raise(g_break);
 }
 
 }  // namespace b3d::host
