@@ -29,7 +29,7 @@ void LineFile::Fail(uint16_t error) {
 }
 
 void LineFile::Bind(const LineText& name) {
-  name_ = Slice(name, 1, kNameLimit);
+  name_ = name;  // used whole, as typed
   name_bytes_ = name_.Bytes();
   name_length_ = name_.Length();
   bound_ = true;

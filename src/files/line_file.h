@@ -14,13 +14,12 @@ namespace b3d {
 class LineFile {
  public:
   static constexpr int kBufferSize = 128;
-  static constexpr int kNameLimit = 79;
 
   LineFile(host::FileHost& host, uint16_t& last_io_error)
       : host_(host), last_io_error_(last_io_error) {}
 
-  /// Keeps the first 79 characters of `name`; an empty name stands for the
-  /// standard input (reading) or standard output (writing).
+  /// Keeps `name`, whole; an empty name stands for the standard input
+  /// (reading) or standard output (writing).
   void Bind(const LineText& name);
   /// Binds `length` bytes at `name`, used whole, without a copy: the caller
   /// keeps them for as long as the file is used (a command-line argument).

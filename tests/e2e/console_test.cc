@@ -81,7 +81,7 @@ TEST_F(ConsoleTest, KeysGiveTheNameAndTheScreen) {
       {"Esc on an empty line", "\x1b|z", "z", "z"},
       {"Backspace on an empty line", "\x7f\x7fq", "q", "q"},
       {"codes 128 to 255", "\xe4\xf6\x81", "\xe4\xf6\x81", "\u03a3\u00f7\u00fc"},
-      {"the 127th character is ignored", n126 + "xy", n126.substr(0, 79), n126.substr(0, 80)},
+      {"the 127th character is ignored", n126 + "xy", n126, n126.substr(0, 80)},
       {"Ctrl-F after one character", "x\x06", "xrc.b3d", "xrc.b3d"},
       {"Ctrl-D twice after one character", "o\x04\x04", "orc", "orc"},
   };

@@ -210,12 +210,18 @@ TEST_F(FilesTest, ABreakPendingAtAnErrorStopEndsWithCtrlCAndNoReport) {
   EXPECT_EQ(ReadFile(InDir("out.b3d")).size(), 200u);
 }
 
-TEST_F(FilesTest, ALongNameIsCutTo79Characters) {
-  WriteFile(InDir("in.b3d"), "vertex 1\r\n");
-  std::string name(100, 'n');
-  Outcome outcome = RunWithNames("in.b3d", name);
+TEST_F(FilesTest, LongNamesAreUsedWhole) {
+  // A path of 99 characters to an existing object, a target of 100.
+  std::string folder = std::string(60, 'd');
+  std::filesystem::create_directory(InDir(folder));
+  std::string source = folder + "/" + std::string(34, 's') + ".b3d";
+  ASSERT_EQ(source.size(), 99u);
+  WriteFile(InDir(source), "vertex 1\r\n");
+  std::string target = folder + "/" + std::string(35, 't') + ".b3d";
+  Outcome outcome = RunWithNames(source, target);
   EXPECT_EQ(outcome.exit_code, 0);
-  EXPECT_TRUE(FileExists(InDir(name.substr(0, 79))));
+  EXPECT_EQ(ReadFile(InDir(target)), "vertex -1\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(InDir(folder)), {}), 2);
 }
 
 TEST_F(FilesTest, AnExistingTargetIsCutAndWrittenAnew) {

@@ -313,15 +313,22 @@ TEST(LineFile, ANameBoundWholeReachesThePlatformWhole) {
   EXPECT_EQ(error, 0);
 }
 
-TEST(LineFile, NamesKeepTheirFirst79Characters) {
-  FakeFiles files;
-  uint16_t error = 0;
-  LineFile file(files, error);
-  std::string name(100, 'n');
-  name[0] = ' ';  // no trimming, no case change
-  file.Bind(Text(name));
-  file.OpenForReading();
-  EXPECT_EQ(files.last_name, name.substr(0, 79));
+TEST(LineFile, TypedNamesAreUsedWhole) {
+  for (size_t length : {79u, 80u, 99u, 126u}) {
+    FakeFiles files;
+    uint16_t error = 0;
+    LineFile source(files, error), target(files, error);
+    std::string name(length, 'n');
+    name[0] = ' ';  // no trimming, no case change
+    source.Bind(Text(name));
+    source.OpenForReading();
+    EXPECT_EQ(files.last_name, name);
+    name.back() = 't';
+    target.Bind(Text(name));
+    target.Create(&source);
+    EXPECT_EQ(files.last_name, name);
+    EXPECT_EQ(error, 0);
+  }
 }
 
 TEST(LineFile, MisuseGuards) {
