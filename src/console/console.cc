@@ -7,6 +7,7 @@ namespace {
 
 constexpr uint8_t kCtrlD = 4;
 constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kTab = 9;
 constexpr uint8_t kLf = 10;
 constexpr uint8_t kCr = 13;
 constexpr uint8_t kCtrlZ = 26;
@@ -159,7 +160,8 @@ int Console::ReadAsFile(uint8_t* buffer, int capacity) {
 
 // One key of the terminal as a source. Bytes come in as typed or pasted;
 // escape sequences and control keys that mean nothing here are dropped as
-// the line editor drops them.
+// the line editor drops them. Tab is data: objects separate their numbers
+// with it, and a pasted one must come out whole.
 void Console::SourceKey() {
   int key = NextKey();
   BreakCheck();
@@ -187,7 +189,7 @@ void Console::SourceKey() {
       if (piece_length_ == 0 && !line_continues_) EndOfData();
       return;
     default:
-      if (key < 32 || key > 255) return;
+      if ((key < 32 && key != kTab) || key > 255) return;
       piece_[piece_length_++] = static_cast<uint8_t>(key);
       screen_.Put(static_cast<uint8_t>(key));
       if (piece_length_ == kPieceSize) {

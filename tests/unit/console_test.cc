@@ -228,7 +228,8 @@ TEST(Console, TheTerminalAsSourceHandsOnFinishedLines) {
   const SourceCase cases[] = {
       {"Enter, CR LF and LF each end a line", "a\rb\r\nc\nd\n\re\x1a", "a\r\nb\r\nc\r\nd\r\n\r\ne"},
       {"erase and a lone Esc", "abc\x7f" "d\x1b|xy\r\x1a", "xy\r\n"},
-      {"keys without a code and control keys are dropped", "a\x1b[Ab\tc\x01\r\x1a", "abc\r\n"},
+      {"keys without a code and control keys are dropped", "a\x1b[Ab\x01" "c\x11\r\x1a", "abc\r\n"},
+      {"Tab is data", "Translate\t1,2,3\r\x1a", "Translate\t1,2,3\r\n"},
       {"8-bit bytes are data", "\xe4\xff\r\x1a", "\xe4\xff\r\n"},
       {"Ctrl-D at the start of a line ends the data", "ab\x04" "c\r\x04" "after", "abc\r\n"},
       {"Ctrl-Z ends the data, the text before it is the last line", "ab\x1a" "cd\r", "ab"},
