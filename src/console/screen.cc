@@ -41,10 +41,9 @@ void Screen::Resize(int columns, int rows) {
     BlankRows(rows_ - lost + 1, rows_);
     row_ -= lost;
   }
+  // What a narrower screen cannot show stays in the model, and comes back
+  // when the screen grows again.
   if (new_rows < rows_) BlankRows(new_rows + 1, rows_);
-  for (int r = 0; r < new_rows; ++r) {
-    for (int c = new_columns; c < kMaxSide; ++c) cells_[r][c] = kBlank;
-  }
   if (new_rows > rows_) BlankRows(rows_ + 1, new_rows);
   if (column_ > new_columns) column_ = new_columns;
   columns_ = new_columns;

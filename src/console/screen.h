@@ -19,8 +19,8 @@ class Screen {
   /// 255.
   void SetSize(int columns, int rows);
   /// A new size during the run: the rows that fit stay, with the cursor's
-  /// row kept in view and rows cut at their right edge, and all is drawn
-  /// anew.
+  /// row kept in view; a row shows what fits from its left edge, and the
+  /// rest comes back when the screen grows again. All is drawn anew.
   void Resize(int columns, int rows);
   void Clear();
   /// Puts one byte by the PC's rules for BEL, BS, CR, LF; any other byte is
@@ -54,7 +54,7 @@ class Screen {
   int rows_ = 25;
   int row_ = 1;
   int column_ = 1;
-  // Cells outside the current size are kept blank; 0 is a blank too.
+  // Rows below the current size are blank; 0 is a blank too.
   uint32_t cells_[kMaxSide][kMaxSide] = {};
 };
 
