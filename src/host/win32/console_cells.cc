@@ -1,58 +1,38 @@
 #include "host/win32/console_cells.h"
 
-#include <windows.h>
-
 namespace b3d::host {
 namespace {
-
-COORD At(int x, int y) { return COORD{static_cast<SHORT>(x), static_cast<SHORT>(y)}; }
 
 constexpr wchar_t kReplacement = 0xFFFD;
 
 }  // namespace
 
-bool ConsoleCells::Start(void* output) {
-  CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!GetConsoleScreenBufferInfo(output, &info)) return false;
-  output_ = output;
-  left_ = info.srWindow.Left;
-  top_ = info.srWindow.Top;
-  columns_ = info.srWindow.Right - info.srWindow.Left + 1;
-  rows_ = info.srWindow.Bottom - info.srWindow.Top + 1;
-  WORD attribute = 0;
-  DWORD read = 0;
-  bool under_cursor = ReadConsoleOutputAttribute(output, &attribute, 1, info.dwCursorPosition,
-                                                 &read) && read == 1;
-  attribute_ = (under_cursor ? attribute : info.wAttributes) & 0xFF;
-  CONSOLE_CURSOR_INFO cursor;
-  if (GetConsoleCursorInfo(output, &cursor)) {
-    cursor_saved_ = true;
-    cursor_size_ = cursor.dwSize;
-    cursor_visible_ = cursor.bVisible != FALSE;
-    cursor.bVisible = TRUE;
-    SetConsoleCursorInfo(output, &cursor);
-  }
+bool ConsoleCells::Start() {
+  BufferState state;
+  if (!buffer_.Describe(state)) return false;
+  window_ = state.window;
+  columns_ = window_.right - window_.left + 1;
+  rows_ = window_.bottom - window_.top + 1;
+  attribute_ = state.cursor_attribute & 0xFF;
+  cursor_saved_ = buffer_.CursorShape(cursor_size_, cursor_visible_);
+  if (cursor_saved_) buffer_.SetCursorShape(cursor_size_, true);
   return true;
 }
 
 void ConsoleCells::Restore() {
-  if (!cursor_saved_) return;
   WriteRun();
-  CONSOLE_CURSOR_INFO cursor{cursor_size_, cursor_visible_ ? TRUE : FALSE};
-  SetConsoleCursorInfo(output_, &cursor);
+  if (!cursor_saved_) return;
+  buffer_.SetCursorShape(cursor_size_, cursor_visible_);
   cursor_saved_ = false;
 }
 
-void ConsoleCells::FillRow(int row) {
-  DWORD done = 0;
-  COORD at = At(left_, top_ + row - 1);
-  FillConsoleOutputCharacterW(output_, L' ', static_cast<DWORD>(columns_), at, &done);
-  FillConsoleOutputAttribute(output_, attribute_, static_cast<DWORD>(columns_), at, &done);
+void ConsoleCells::BlankRow(int row) {
+  buffer_.Blank(window_.left, window_.top + row - 1, columns_, attribute_);
 }
 
 void ConsoleCells::Clear() {
   run_length_ = 0;
-  for (int row = 1; row <= rows_; ++row) FillRow(row);
+  for (int row = 1; row <= rows_; ++row) BlankRow(row);
   cursor_row_ = cursor_column_ = 1;
 }
 
@@ -75,30 +55,26 @@ void ConsoleCells::Cells(int row, int column, const uint32_t* glyphs, int count)
 
 void ConsoleCells::WriteRun() {
   if (run_length_ == 0) return;
-  COORD at = At(left_ + run_column_ - 1, top_ + run_row_ - 1);
-  DWORD done = 0;
-  WriteConsoleOutputCharacterW(output_, run_, static_cast<DWORD>(run_length_), at, &done);
-  FillConsoleOutputAttribute(output_, attribute_, static_cast<DWORD>(run_length_), at, &done);
+  buffer_.Write(window_.left + run_column_ - 1, window_.top + run_row_ - 1, run_, run_length_,
+                attribute_);
   run_length_ = 0;
 }
 
+// The window's rows move up by one; the rows of the buffer above and below
+// it stay as they are.
 void ConsoleCells::ScrollUp() {
   WriteRun();
-  SMALL_RECT window{static_cast<SHORT>(left_), static_cast<SHORT>(top_),
-                    static_cast<SHORT>(left_ + columns_ - 1), static_cast<SHORT>(top_ + rows_ - 1)};
-  SMALL_RECT moved = window;
-  moved.Top = static_cast<SHORT>(top_ + 1);
-  CHAR_INFO blank;
-  blank.Char.UnicodeChar = L' ';
-  blank.Attributes = attribute_;
-  if (rows_ > 1) ScrollConsoleScreenBufferW(output_, &moved, &window, At(left_, top_), &blank);
-  FillRow(rows_);
+  if (rows_ > 1) {
+    BufferRect below_top = window_;
+    below_top.top = window_.top + 1;
+    buffer_.Scroll(below_top, window_, window_.left, window_.top, attribute_);
+  }
+  BlankRow(rows_);
 }
 
 void ConsoleCells::Bell() {
   WriteRun();
-  DWORD done = 0;
-  WriteConsoleW(output_, L"\a", 1, &done, nullptr);
+  buffer_.Bell();
 }
 
 void ConsoleCells::Cursor(int row, int column) {
@@ -108,7 +84,7 @@ void ConsoleCells::Cursor(int row, int column) {
 
 void ConsoleCells::Flush() {
   WriteRun();
-  SetConsoleCursorPosition(output_, At(left_ + cursor_column_ - 1, top_ + cursor_row_ - 1));
+  buffer_.SetCursor(window_.left + cursor_column_ - 1, window_.top + cursor_row_ - 1);
 }
 
 }  // namespace b3d::host

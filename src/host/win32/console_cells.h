@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "host/screen_writer.h"
+#include "host/win32/console_buffer.h"
 
 namespace b3d::host {
 
@@ -17,14 +18,15 @@ namespace b3d::host {
 /// kept. Glyphs that follow each other on a row go out in one call.
 class ConsoleCells final : public ScreenWriter {
  public:
-  /// False when `output` is no console screen buffer.
-  bool Start(void* output);
+  explicit ConsoleCells(ConsoleBuffer& buffer) : buffer_(buffer) {}
+
+  /// False when the buffer tells nothing of itself: there is no console.
+  bool Start();
   /// Puts the cursor's shape back as found; safe to call twice.
   void Restore();
 
   int Columns() const { return columns_; }
   int Rows() const { return rows_; }
-  uint16_t Attribute() const { return attribute_; }
 
   /// The window's size stays the one found at the start.
   void SetSize(int, int) override {}
@@ -41,11 +43,10 @@ class ConsoleCells final : public ScreenWriter {
   static constexpr int kRunCapacity = 256;
 
   void WriteRun();
-  void FillRow(int row);
+  void BlankRow(int row);
 
-  void* output_ = nullptr;
-  int left_ = 0;
-  int top_ = 0;
+  ConsoleBuffer& buffer_;
+  BufferRect window_;
   int columns_ = 80;
   int rows_ = 25;
   uint16_t attribute_ = 0x07;

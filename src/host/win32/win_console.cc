@@ -23,7 +23,8 @@ bool IsConsoleHandle(void* handle) {
 bool WinConsole::Start() {
   HANDLE input = OpenConsole(L"CONIN$");
   HANDLE output = OpenConsole(L"CONOUT$");
-  if (input != INVALID_HANDLE_VALUE && output != INVALID_HANDLE_VALUE && cells_.Start(output) &&
+  buffer_.Attach(output != INVALID_HANDLE_VALUE ? output : nullptr);
+  if (input != INVALID_HANDLE_VALUE && output != INVALID_HANDLE_VALUE && cells_.Start() &&
       keys_.Start(input)) {
     input_ = input;
     output_ = output;

@@ -2,6 +2,7 @@
 
 #include "host/ctrl_c.h"
 #include "host/terminal.h"
+#include "host/win32/console_buffer.h"
 #include "host/win32/console_cells.h"
 #include "host/win32/console_keys.h"
 
@@ -39,7 +40,8 @@ class WinConsole final : public Terminal {
   CtrlCHandler& ctrl_c_;
   void* input_ = nullptr;
   void* output_ = nullptr;
-  ConsoleCells cells_;
+  Win32ConsoleBuffer buffer_;
+  ConsoleCells cells_{buffer_};
   ConsoleKeys keys_;
 };
 
