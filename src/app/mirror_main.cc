@@ -227,7 +227,7 @@ void MirrorRun::EndWithoutDialogue(int exit_code, bool failed) {
 
 void MirrorRun::EndWithoutTerminal() {
   host::RestoreDispositions();
-  host::WriteToStandardError("b3d-mirror: kein Terminal: /dev/tty lässt sich nicht öffnen\n");
+  host::WriteToStandardError(host::kNoTerminalLine);
   host::ExitProcess(1);
 }
 

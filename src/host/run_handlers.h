@@ -12,7 +12,8 @@ namespace b3d::host {
 /// file-size limit too (101); every other signal keeps the disposition the
 /// process was started with, and one ignored from the start (nohup, a
 /// background job) stays ignored. On Windows Ctrl-C and Ctrl-Break end it
-/// with STATUS_CONTROL_C_EXIT, and no disk failure asks the user.
+/// with STATUS_CONTROL_C_EXIT, as they end Windows' own tools, and no disk
+/// failure asks the user.
 void InstallCommandLineDispositions();
 /// Saves the dispositions the run replaces, then installs its own.
 void InstallRunHandlers();

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows program end to end under Wine, beside the Linux program.
 #   wine_e2e.sh CASE WINDOWS_PROGRAM LINUX_PROGRAM WINE_RUN
-# CASE is one of: CommandLineAsLinux, FileErrors, Dialogue, DialogueBreak,
-# DialogueGlyphs, DialogueReport.
+# CASE is one of: CommandLineAsLinux, FileErrors, NoConsole,
+# CommandLineCtrlC, Dialogue, DialogueBreak, DialogueGlyphs,
+# DialogueConsoleSource, DialogueReport.
 set -euo pipefail
 
 case_name=$1
@@ -156,6 +157,17 @@ full_disk() {
     "b3d-mirror: voll\\ziel.b3d: Datenträger voll (Fehler 101)" "$(tr -d '\r' < err.txt)"
 }
 
+# Without a console the dialogue cannot run: one German line and 1.
+case_NoConsole() {
+  give_away
+  local status=0
+  win < /dev/null > out.txt 2> err.txt || status=$?
+  expect_eq "exit code" 1 "$status"
+  expect_eq "standard error" "b3d-mirror: keine Konsole: CONIN\$ lässt sich nicht öffnen" \
+    "$(tr -d '\r' < err.txt)"
+  expect_eq "standard output" "" "$(cat out.txt)"
+}
+
 # ---------------------------------------------------------------------------
 # The dialogue in a tmux pane of 80 by 25, driven by send-keys.
 start_dialogue() {  # [redirections for the program, as a shell text]
@@ -237,6 +249,37 @@ case_DialogueGlyphs() {
   expect_eq "bytes as glyphs" "☺☻äöüß█░╔═╗←[31mrot" "$(row 11)"
   expect_eq "then Fertig." "Fertig." "$(row 12)"
   expect_eq "exit code" "EXIT=0" "$(row 13)"
+}
+
+# The console as the source: typed lines go into the target, Ctrl-D at the
+# start of a line ends the data (Wine's console keeps Ctrl-Z for itself).
+case_DialogueConsoleSource() {
+  start_dialogue
+  keys Enter
+  wait_for "Welchen Namen"
+  keys "ziel.b3d" Enter
+  keys "Vertex 1,2,3" Enter
+  keys "Face 1,2,3,4" Enter
+  keys "halb" Enter
+  keys C-d
+  wait_for "EXIT="
+  printf 'Vertex 1,2,3\r\nFace 1,2,3,4\r\nhalb\r\n' > getippt.b3d
+  "$linux" getippt.b3d linux.out
+  cmp -s linux.out ziel.b3d || fail "the lines typed: $(od -c ziel.b3d | head -5)"
+}
+
+# Without the dialogue, Ctrl-C ends the program as Windows' own tools end:
+# STATUS_CONTROL_C_EXIT, whose low byte a Unix shell sees (0x3A).
+case_CommandLineCtrlC() {
+  session=b3d-wine-$$-$RANDOM
+  give_away
+  tmux -u new-session -d -s "$session" -x 80 -y 25 -c "$work" \
+    "bash -c \"trap : INT; env LC_ALL=C.UTF-8 B3D_WINE_HERE=1 '$wine_run' '$exe' - ziel.b3d; echo EXIT=\\\$?; sleep 600\""
+  sleep 1.5
+  keys "Vertex 1,2,3" Enter
+  keys C-c
+  wait_for "EXIT="
+  expect_eq "exit code" "EXIT=58" "$(screen_text | grep EXIT=)"
 }
 
 case_DialogueReport() {

@@ -35,6 +35,13 @@ void Raise(volatile LONG& flag) {
 
 BOOL WINAPI OnControl(DWORD event) { return OnControlEvent(event) ? TRUE : FALSE; }
 
+// Without the dialogue, Ctrl-C and Ctrl-Break end the process as Windows'
+// own handler ends it, with STATUS_CONTROL_C_EXIT (Wine's ends it with 0).
+BOOL WINAPI EndAtOnce(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  ExitProcess(STATUS_CONTROL_C_EXIT);
+}
+
 // A disk or device failure fails the call; no question is put to the user.
 void FailCriticalErrors() {
   g_saved_error_mode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
@@ -58,9 +65,12 @@ int OnControlEvent(unsigned long event) {
   }
 }
 
-// No handler of the run's: Windows' own ends the process on Ctrl-C and
-// Ctrl-Break with STATUS_CONTROL_C_EXIT, so that a batch loop stops.
-void InstallCommandLineDispositions() { FailCriticalErrors(); }
+// Ctrl-C and Ctrl-Break end the process at once, so that a batch loop
+// stops; closing the window ends it as Windows ends any program.
+void InstallCommandLineDispositions() {
+  FailCriticalErrors();
+  SetConsoleCtrlHandler(EndAtOnce, TRUE);
+}
 
 void InstallRunHandlers() {
   FailCriticalErrors();
