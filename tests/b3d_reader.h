@@ -7,10 +7,14 @@
 // trimmed, with empty ones at the end dropped. Numbers are read strictly:
 // a piece is a number only when all of it is one.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -103,6 +107,103 @@ inline std::optional<long> StrictIndex(const std::string& piece) {
     if (c < '0' || c > '9') return std::nullopt;
   }
   return std::stol(piece);
+}
+
+// What a mirror at x = 0 must make of an object, as this reader sees it.
+
+// The arguments (counted from 0) that change sign in a mirror at x = 0.
+inline const std::map<std::string, std::set<size_t>> kNegated = {
+    {"vertex", {0, 3}},      {"translate", {0}}, {"translateall", {0}}, {"rotate", {1, 2}},
+    {"rotateall", {1, 2}},   {"shear", {0, 3}},  {"shearall", {0, 3}},
+};
+
+inline ::testing::AssertionResult SameArgument(const B3dCommand& from, const B3dCommand& to, size_t i) {
+  const std::string& a = from.arguments[i];
+  const std::string& b = to.arguments[i];
+  auto negated = kNegated.find(from.word);
+  if (negated == kNegated.end() || negated->second.count(i) == 0 || a.empty()) {
+    if (a == b) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "argument " << i + 1 << " «" << a << "» became «" << b << "»";
+  }
+  auto x = StrictNumber(a), y = StrictNumber(b);
+  if (!x) return ::testing::AssertionFailure() << "source argument «" << a << "» is no number";
+  if (!y) return ::testing::AssertionFailure() << "argument " << i + 1 << " «" << a << "» became «" << b << "», no number";
+  if (*y == -*x) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "argument " << i + 1 << " «" << a << "» became «" << b << "»";
+}
+
+inline ::testing::AssertionResult ReversedFace(const B3dCommand& from, const B3dCommand& to) {
+  std::vector<std::string> reversed(from.arguments.rbegin(), from.arguments.rend());
+  for (const std::string& index : to.arguments) {
+    if (!StrictIndex(index)) return ::testing::AssertionFailure() << "index «" << index << "» in the target";
+  }
+  if (to.arguments == reversed) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the face list is not reversed";
+}
+
+/// The target is the source mirrored at x = 0, as a reader sees both, and
+/// every target line ends in CR LF.
+inline ::testing::AssertionResult IsMirrorImage(const std::string& source, const std::string& target) {
+  for (size_t i = 0; i < target.size(); ++i) {
+    bool cr_lf = target[i] == '\r' && i + 1 < target.size() && target[i + 1] == '\n';
+    if (cr_lf) ++i;
+    else if (target[i] == '\r' || target[i] == '\n') return ::testing::AssertionFailure() << "a line end other than CR LF";
+  }
+  std::vector<B3dCommand> from = ReadB3d(source), to = ReadB3d(target);
+  if (from.size() != to.size()) {
+    return ::testing::AssertionFailure() << from.size() << " commands became " << to.size();
+  }
+  for (size_t n = 0; n < from.size(); ++n) {
+    const B3dCommand& a = from[n];
+    const B3dCommand& b = to[n];
+    auto where = [&] { return ::testing::AssertionFailure() << "line " << a.line << ": "; };
+    if (a.word != b.word) return where() << "«" << a.word << "» became «" << b.word << "»";
+    if (a.word == "face" || a.word == "face2") {
+      auto reversed = ReversedFace(a, b);
+      if (!reversed) return where() << reversed.message();
+      continue;
+    }
+    if (a.arguments.size() != b.arguments.size()) return where() << "the number of arguments changed";
+    for (size_t i = 0; i < a.arguments.size(); ++i) {
+      auto same = SameArgument(a, b, i);
+      if (!same) return where() << same.message();
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+/// A valid object: every command known, in a [MeshBuilder], its numbers
+/// strict, every face of at least three indices that name vertices of its
+/// own mesh, counted from 0.
+inline ::testing::AssertionResult IsValidObject(const std::string& text) {
+  const std::set<std::string> numbers_only = {
+      "vertex", "translate", "translateall", "rotate", "rotateall", "shear", "shearall",
+      "scale",  "scaleall",  "mirror",       "mirrorall", "cube",   "cylinder", "color",
+      "setcolor", "emissivecolor", "setemissivecolor", "transparentcolor", "settransparentcolor"};
+  int vertices = -1;
+  for (const B3dCommand& c : ReadB3d(text)) {
+    auto where = [&] { return ::testing::AssertionFailure() << "line " << c.line << ": "; };
+    if (c.word == "[meshbuilder]") {
+      vertices = 0;
+      continue;
+    }
+    if (vertices < 0) return where() << "«" << c.word << "» outside a [MeshBuilder]";
+    if (c.word == "vertex") ++vertices;
+    if (c.word == "face" || c.word == "face2") {
+      if (c.arguments.size() < 3) return where() << "a face of fewer than three corners";
+      for (const std::string& a : c.arguments) {
+        auto index = StrictIndex(a);
+        if (!index || *index >= vertices) return where() << "index «" << a << "»";
+      }
+    } else if (numbers_only.count(c.word) != 0) {
+      for (const std::string& a : c.arguments) {
+        if (!a.empty() && !StrictNumber(a)) return where() << "«" << a << "» is no number";
+      }
+    } else if (c.word != "coordinates" && c.word != "load" && c.word != "loadtexture") {
+      return where() << "unknown command «" << c.word << "»";
+    }
+  }
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace b3d::testing
