@@ -190,47 +190,67 @@ wait_for() {  # text that is to appear on the screen
 }
 keys() { tmux send-keys -t "$session" "$@"; sleep 0.3; }
 row() { screen_text | sed -n "$1p" | sed 's/ *$//'; }
+# The screen is looked at until it shows what is expected, or 5 seconds
+# have passed: Wine echoes at its own pace.
+expect_row() {  # what, row, text
+  for _ in $(seq 1 50); do
+    [ "$(row "$2")" = "$3" ] && return 0
+    sleep 0.1
+  done
+  expect_eq "$1" "$3" "$(row "$2")"
+}
+expect_cursor() {  # what, "row,column" counted from 0
+  for _ in $(seq 1 50); do
+    [ "$(cursor)" = "$2" ] && return 0
+    sleep 0.1
+  done
+  expect_eq "$1" "$2" "$(cursor)"
+}
 
 case_Dialogue() {
   make_object 5 obj.b3d
   "$linux" obj.b3d linux.out
   start_dialogue
-  expect_eq "row 1" "Dieses Programm spiegelt b3d-Dateien an der z-Achse." "$(row 1)"
-  expect_eq "row 2" "Achtung: Der Dateiname darf maximal 8 Zeichen lang sein." "$(row 2)"
-  expect_eq "row 3" "Wenn die Datei falsch eingegeben oder nicht gefunden wird," "$(row 3)"
-  expect_eq "row 4" "kommt es zum Absturz..." "$(row 4)"
-  expect_eq "row 5" "" "$(row 5)"
-  expect_eq "cursor at the first name" "6,0" "$(cursor)"
+  expect_row "row 1" 1 "Dieses Programm spiegelt b3d-Dateien an der z-Achse."
+  expect_row "row 2" 2 "Achtung: Der Dateiname darf maximal 8 Zeichen lang sein."
+  expect_row "row 3" 3 "Wenn die Datei falsch eingegeben oder nicht gefunden wird,"
+  expect_row "row 4" 4 "kommt es zum Absturz..."
+  expect_row "row 5" 5 ""
+  expect_cursor "cursor at the first name" "6,0"
   keys "falsch"
+  expect_row "typed" 7 "falsch"
   keys Escape
-  expect_eq "Esc blanks the name" "" "$(row 7)"
-  expect_eq "Esc: the cursor where the name began" "6,0" "$(cursor)"
+  expect_row "Esc blanks the name" 7 ""
+  expect_cursor "Esc: the cursor where the name began" "6,0"
   keys "obj.b3x"
   keys BSpace
   keys "d"
-  expect_eq "typed with Backspace" "obj.b3d" "$(row 7)"
-  keys Tab F1 Up
-  expect_eq "keys without a character leave no trace" "6,7" "$(cursor)"
+  expect_row "typed with Backspace" 7 "obj.b3d"
+  keys Tab F1 Up "!"
+  expect_row "keys without a character leave no trace" 7 "obj.b3d!"
+  keys BSpace
+  expect_cursor "and the cursor where it was" "6,7"
   keys Enter
   wait_for "Welchen Namen soll die Zieldatei bekommen?"
   keys C-f
-  expect_eq "Ctrl-F recalls the first name" "obj.b3d" "$(row 9)"
+  expect_row "Ctrl-F recalls the first name" 9 "obj.b3d"
   keys BSpace BSpace BSpace
   keys "out"
   keys Enter
   wait_for "EXIT="
-  expect_eq "row 10" "Fertig." "$(row 10)"
-  expect_eq "exit code" "EXIT=0" "$(row 11)"
+  expect_row "row 10" 10 "Fertig."
+  expect_row "exit code" 11 "EXIT=0"
   cmp -s linux.out obj.out || fail "the target differs from the Linux program's"
 }
 
 case_DialogueBreak() {
   start_dialogue
   keys "halb"
+  expect_row "typed" 7 "halb"
   keys C-c
   wait_for "EXIT="
-  expect_eq "^C behind what was typed" "halb^C" "$(row 7)"
-  expect_eq "exit code after Ctrl-C" "EXIT=255" "$(row 8)"
+  expect_row "^C behind what was typed" 7 "halb^C"
+  expect_row "exit code after Ctrl-C" 8 "EXIT=255"
 }
 
 # A target that is the console shows every byte as its code page 437 glyph.
@@ -239,16 +259,16 @@ case_DialogueGlyphs() {
     > "B$(printf '\xc3\xa4')ume.b3d"
   start_dialogue
   keys "B$(printf '\xc3\xa4')ume.b3d"
-  expect_eq "a typed umlaut" "Bäume.b3d" "$(row 7)"
+  expect_row "a typed umlaut" 7 "Bäume.b3d"
   keys Enter
   wait_for "Welchen Namen"
   keys Enter
   wait_for "EXIT="
-  expect_eq "the empty target name" "" "$(row 9)"
-  expect_eq "the vertex line on the console" "Vertex -1,2,3" "$(row 10)"
-  expect_eq "bytes as glyphs" "☺☻äöüß█░╔═╗←[31mrot" "$(row 11)"
-  expect_eq "then Fertig." "Fertig." "$(row 12)"
-  expect_eq "exit code" "EXIT=0" "$(row 13)"
+  expect_row "the empty target name" 9 ""
+  expect_row "the vertex line on the console" 10 "Vertex -1,2,3"
+  expect_row "bytes as glyphs" 11 "☺☻äöüß█░╔═╗←[31mrot"
+  expect_row "then Fertig." 12 "Fertig."
+  expect_row "exit code" 13 "EXIT=0"
 }
 
 # The console as the source: typed lines go into the target, Ctrl-D at the
@@ -287,7 +307,7 @@ case_DialogueReport() {
   keys "fehlt.b3d" Enter
   wait_for "EXIT="
   expect_eq "the report" "Runtime error 002 at" "$(row 8 | cut -c1-20)"
-  expect_eq "exit code" "EXIT=2" "$(row 9)"
+  expect_row "exit code" 9 "EXIT=2"
 }
 
 "case_$case_name"
