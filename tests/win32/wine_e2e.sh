@@ -87,6 +87,13 @@ case_CommandLineAsLinux() {
     win "$source" "windows-$source.out" || fail "$source: exit $?"
     cmp -s "linux-$source.out" "windows-$source.out" || fail "$source: targets differ"
   done
+  # A name far longer than the dialogue's 79 characters is used whole.
+  local long
+  long=$(printf 'lang%.0s' $(seq 1 35)).b3d
+  cp object1.b3d "$long"
+  give_away
+  win "$long" "$long.out" || fail "a long name: exit $?"
+  cmp -s "linux-object1.b3d.out" "$long.out" || fail "a long name: the target differs"
   # "-" for standard input and output.
   win - - < object3.b3d > windows-pipe.out 2> windows-pipe.err || fail "- -: exit $?"
   "$linux" - - < object3.b3d > linux-pipe.out
