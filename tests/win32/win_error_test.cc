@@ -52,6 +52,7 @@ TEST(Win32Error, EachErrorHasItsNumber) {
       // A pipe whose reader has gone is a write fault; on reading, the end.
       {ERROR_BROKEN_PIPE, FileStep::kWrite, 160},
       {ERROR_NO_DATA, FileStep::kWrite, 160},
+      {ERROR_PIPE_NOT_CONNECTED, FileStep::kWrite, 160},
       {ERROR_BROKEN_PIPE, FileStep::kRead, 0},
       {ERROR_HANDLE_EOF, FileStep::kRead, 0},
       // Everything else is a general failure; a failed close, 6.

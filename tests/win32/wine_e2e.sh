@@ -99,6 +99,19 @@ case_CommandLineAsLinux() {
   "$linux" - - < object3.b3d > linux-pipe.out
   cmp -s linux-pipe.out windows-pipe.out || fail "- -: the targets differ"
   expect_eq "- -: standard error" "" "$(cat windows-pipe.err)"
+  # A pipe as the source ends with its writer; a pipe as the target whose
+  # reader has gone is a write fault.
+  cat object4.b3d | win - windows-from-pipe.out || fail "a pipe as the source: exit $?"
+  cmp -s linux-object4.b3d.out windows-from-pipe.out || fail "a pipe as the source: the targets differ"
+  for _ in 1 2 3 4 5 6 7 8; do cat object5.b3d; done > lang.b3d
+  give_away
+  set +e
+  win lang.b3d - 2> closed.err | head -c 10 > /dev/null
+  status=${PIPESTATUS[0]}
+  set -e
+  expect_eq "a closed pipe as the target: exit code" 160 "$status"
+  expect_eq "a closed pipe as the target: standard error" \
+    "b3d-mirror: -: Schreibfehler (Fehler 160)" "$(tr -d '\r' < closed.err)"
   win --version > version.out || fail "--version: exit $?"
   expect_eq "--version" "$("$linux" --version)" "$(cat version.out)"
   status=0

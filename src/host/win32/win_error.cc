@@ -38,7 +38,10 @@ uint16_t DosErrorFromWin32(unsigned long error, FileStep step) {
   if (step == FileStep::kRead && (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)) {
     return 0;
   }
-  if (step == FileStep::kWrite && (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA)) {
+  // A pipe whose reader has gone: Windows says "being closed" (232), Wine
+  // "no process on the other end" (233).
+  if (step == FileStep::kWrite && (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA ||
+                                   error == ERROR_PIPE_NOT_CONNECTED)) {
     return kWriteFault;
   }
   if (error >= kFirstCritical && error <= kLastCritical) {
