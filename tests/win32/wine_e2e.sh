@@ -3,7 +3,7 @@
 #   wine_e2e.sh CASE WINDOWS_PROGRAM LINUX_PROGRAM WINE_RUN
 # CASE is one of: CommandLineAsLinux, FileErrors, NoConsole,
 # CommandLineCtrlC, Dialogue, DialogueBreak, DialogueGlyphs,
-# DialogueConsoleSource, DialogueReport.
+# DialogueConsoleSource, DialogueReport, DialogueReportRedirected.
 set -euo pipefail
 
 case_name=$1
@@ -326,8 +326,18 @@ case_DialogueReport() {
   start_dialogue
   keys "fehlt.b3d" Enter
   wait_for "EXIT="
-  expect_eq "the report" "Runtime error 002 at" "$(row 8 | cut -c1-20)"
+  expect_row "the report" 8 "Runtime error 002 at 0000:0214."
   expect_row "exit code" 9 "EXIT=2"
+}
+
+# With standard output redirected, the dialogue stays on the console and
+# the report goes where standard output goes.
+case_DialogueReportRedirected() {
+  start_dialogue "> report.txt"
+  keys "fehlt.b3d" Enter
+  wait_for "EXIT="
+  expect_row "nothing but the exit code below the name" 8 "EXIT=2"
+  expect_eq "the report in the file" $'Runtime error 002 at 0000:0214.\r' "$(cat report.txt)"
 }
 
 "case_$case_name"
