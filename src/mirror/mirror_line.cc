@@ -186,7 +186,7 @@ void CollectSlot(Rest& rest, bool last, LineText& slot, IndexList& list) {
   if (!rest.Empty()) {
     move_first();
     for (;;) {
-      while (rest.next != rest.end && IsPlain(*rest.next)) slot.Append(*rest.next++);
+      rest.next = slot.AppendWhile(rest.next, rest.end, IsPlain);
       if (rest.Empty() || (*rest.next == ',' && !last)) break;
       if (*rest.next == ' ') ++rest.next;  // the step drops it and moves the next
       if (rest.Empty()) break;

@@ -41,6 +41,15 @@ class LineText {
     chars_[length_++] = c;
     return true;
   }
+  /// Appends the bytes from `from` on as long as `keep` holds for them, the
+  /// end is not reached and there is room; returns the first byte not taken.
+  template <typename Keep>
+  const uint8_t* AppendWhile(const uint8_t* from, const uint8_t* end, Keep keep) {
+    int length = length_;  // kept apart: a store to a character could be the length
+    while (from != end && length < kCapacity && keep(*from)) chars_[length++] = *from++;
+    length_ = static_cast<uint8_t>(length);
+    return from;
+  }
   /// Appends as many of `count` bytes as fit. Inline: it runs for every
   /// line, and several times for a face line.
   void AppendBytes(const uint8_t* bytes, int count) {
