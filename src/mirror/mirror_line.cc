@@ -7,10 +7,6 @@
 namespace b3d {
 namespace {
 
-const LineText kVertex = "vertex";
-const LineText kCapitalVertex = "Vertex";
-const LineText kFace = "face";
-const LineText kCapitalFace = "Face";
 const LineText kFaceAndSpace = "face ";
 const LineText kFace2AndSpace = "face2 ";
 
@@ -82,8 +78,11 @@ void ApplyVertexRule(LineText& line) {
   ToggleArguments(line, kVertexArguments, kXAndNormalX);
 }
 
+// "vertex" or "Vertex" at position 1; the rest of the keyword is compared
+// at once, since every line is asked.
 bool IsVertexLine(const LineText& line) {
-  return HasPrefix(line, kVertex) || HasPrefix(line, kCapitalVertex);
+  return line.Length() >= 6 && (line.At(1) == 'v' || line.At(1) == 'V') &&
+         std::memcmp(line.Bytes() + 1, "ertex", 5) == 0;
 }
 
 // Commands whose meaning changes sign with x, spelled as written or all in
@@ -219,11 +218,50 @@ void AppendReversed(const IndexList& list, LineText& line) {
   for (int i = kept; i < list.count; ++i) put(list.items[i]);
 }
 
+// The usual face line: "face " or "face2 " (with either case of the first
+// letter), then indices and commas only, no item empty. The slots take such
+// items as they stand, so the list is reversed at once; every other face
+// line goes through the slots.
+bool ReversePlainFace(LineText& line) {
+  int length = line.Length();
+  int start = 0;
+  if (length > 5 && line.At(5) == ' ') {
+    start = 5;
+  } else if (length > 6 && line.At(5) == '2' && line.At(6) == ' ') {
+    start = 6;
+  } else {
+    return false;
+  }
+  const uint8_t* rest = line.Bytes() + start;
+  const uint8_t* end = line.Bytes() + length;
+  if (FindAnyOf(rest, end, ' ', '\t', kComment, line.Bytes()) != end) return false;
+  uint8_t reversed[LineText::kCapacity];
+  int count = 0;
+  const uint8_t* item_end = end;
+  for (const uint8_t* at = end - 1;; --at) {
+    if (at >= rest && *at != ',') continue;
+    const uint8_t* item = at + 1;
+    if (item == item_end) return false;  // an empty item: a comma first, last or doubled
+    if (count > 0) reversed[count++] = ',';
+    CopyBytes(reversed + count, item, static_cast<int>(item_end - item));
+    count += static_cast<int>(item_end - item);
+    if (at < rest) break;
+    item_end = at;
+  }
+  line.Clear();
+  line.Extend(start == 6 ? kFace2AndSpace : kFaceAndSpace);
+  line.AppendBytes(reversed, count);
+  return true;
+}
+
+// "face" or "Face" at position 1.
 bool IsFaceLine(const LineText& line) {
-  return HasPrefix(line, kFace) || HasPrefix(line, kCapitalFace);
+  return line.Length() >= 4 && (line.At(1) == 'f' || line.At(1) == 'F') &&
+         std::memcmp(line.Bytes() + 1, "ace", 3) == 0;
 }
 
 void ApplyFaceRule(LineText& line, FaceSlots& slots) {
+  if (ReversePlainFace(line)) return;
   // RemoveAt (line, 1, 5): the keyword and the character after it, unless
   // that character begins the comment.
   bool comment_after_keyword = line.Length() >= 5 && line.At(5) == kComment;

@@ -279,6 +279,25 @@ TEST(MirrorLine, TheRulesMatchTheirStepByStepForm) {
   }
 }
 
+// The usual face lines, indices and commas only, take a shorter way: it
+// must give what the slots give, at every length and with empty items too.
+TEST(MirrorLine, PlainFaceLinesMatchTheirStepByStepForm) {
+  const char alphabet[] = "0123456789,,x-";
+  uint32_t seed = 54321;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7fff;
+  };
+  const char* heads[] = {"face ", "Face ", "face2 ", "Face2 ", "face2", "Face "};
+  for (int i = 0; i < 40000; ++i) {
+    std::string line = heads[next() % 6];
+    size_t length = next() % (i % 10 == 0 ? 300 : 30);
+    for (size_t k = 0; k < length; ++k) line += alphabet[next() % (sizeof alphabet - 1)];
+    line = line.substr(0, 255);
+    ASSERT_EQ(Mirrored(line), MirroredByTheLetter(line)) << "line read: «" << line << "»";
+  }
+}
+
 TEST(MirrorLine, MirroringTwiceGivesTheVertexLineBack) {
   for (const char* line : {"vertex 1,2,3", "vertex -4.5,6,7", "Vertex 0,0,-1"}) {
     EXPECT_EQ(Mirrored(Mirrored(line)), line);
