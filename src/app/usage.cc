@@ -49,6 +49,6 @@ void PutUsageProblem(TextSink& sink, const CommandLine& line) {
   PutText(sink, "\n");
 }
 
-const char* VersionLine() { return "b3d-mirror " B3D_VERSION "\n"; }
+const char* VersionLine() { return "b3d-mirror " B3D_VERSION " (MIT-Lizenz)\n"; }
 
 }  // namespace b3d

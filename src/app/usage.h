@@ -9,7 +9,7 @@ namespace b3d {
 const char* UsageText();
 /// One line on what is wrong with a command line of Request::kWrongUsage.
 void PutUsageProblem(TextSink& sink, const CommandLine& line);
-/// "b3d-mirror" and the version number, and LF.
+/// "b3d-mirror", the version number and the licence, and LF.
 const char* VersionLine();
 
 }  // namespace b3d

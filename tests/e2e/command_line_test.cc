@@ -386,7 +386,7 @@ TEST_F(CommandLineTest, HelpVersionAndWrongCommandLines) {
   EXPECT_EQ(help.errors, "");
   Ended version = Run({"a", "--version", "b", "c"});
   EXPECT_EQ(version.exit_code, 0);
-  EXPECT_EQ(version.output, "b3d-mirror 1.0.0\n");
+  EXPECT_EQ(version.output, "b3d-mirror 1.0.0 (MIT-Lizenz)\n");
   EXPECT_EQ(version.errors, "");
 
   WriteFile(InDir("in.b3d"), "vertex 1\r\n");
