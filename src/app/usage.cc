@@ -24,7 +24,7 @@ const char* UsageText() {
          "  2 bis 6  Datei nicht gefunden (2), Pfad nicht gefunden (3), zu viele\n"
          "           offene Dateien (4), Zugriff verweigert (5), ungültiges Handle (6)\n"
          "  101      Datenträger voll\n"
-         "  150-181  Gerätefehler: schreibgeschützt (150), nicht bereit (152),\n"
+         "  150-162  Gerätefehler: schreibgeschützt (150), nicht bereit (152),\n"
          "           Schreibfehler (160), allgemeiner Fehler (162)\n"
          "  255      im Dialog abgebrochen (Strg+C)\n"
          "SIGINT, SIGTERM und SIGHUP beenden QUELLE ZIEL sofort, durch das Signal.\n";
