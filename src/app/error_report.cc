@@ -31,12 +31,17 @@ uint8_t* PutText(uint8_t* out, const char* text) {
 
 const ErrorLocation& CheckpointLocation(int test) { return kLocations[test - 1]; }
 
+void PutThreeDigits(int number, char* out) {
+  int low = number & 0xFF;
+  out[0] = static_cast<char>('0' + low / 100);
+  out[1] = static_cast<char>('0' + low / 10 % 10);
+  out[2] = static_cast<char>('0' + low % 10);
+}
+
 void FormatErrorReport(int exit_code, const ErrorLocation& location, uint8_t* out) {
-  int number = exit_code & 0xFF;
   out = PutText(out, "Runtime error ");
-  *out++ = static_cast<uint8_t>('0' + number / 100);
-  *out++ = static_cast<uint8_t>('0' + number / 10 % 10);
-  *out++ = static_cast<uint8_t>('0' + number % 10);
+  PutThreeDigits(exit_code, reinterpret_cast<char*>(out));
+  out += 3;
   out = PutText(out, " at ");
   out = PutHex(out, location.segment);
   *out++ = ':';

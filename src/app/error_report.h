@@ -16,6 +16,9 @@ inline constexpr int kCheckpointCount = 17;
 /// The location of checkpoint `test` (1 to 17).
 const ErrorLocation& CheckpointLocation(int test);
 
+/// The low 8 bits of `number` as three decimal digits, at `out`.
+void PutThreeDigits(int number, char* out);
+
 inline constexpr int kReportLength = 33;
 /// "Runtime error NNN at XXXX:XXXX." and CR LF: NNN is the low 8 bits of
 /// `exit_code` in three digits. Writes kReportLength bytes to `out`.

@@ -1,5 +1,7 @@
 #include "app/failure_line.h"
 
+#include "app/error_report.h"
+
 #include <cstring>
 
 namespace b3d {
@@ -61,10 +63,7 @@ void PutFailureLine(TextSink& sink, const char* name, uint16_t number, bool targ
   PutText(sink, ": ");
   PutText(sink, FailureText(number, target_is_source));
   char digits[] = " (Fehler 000)\n";
-  int low = number & 0xFF;
-  digits[9] = static_cast<char>('0' + low / 100);
-  digits[10] = static_cast<char>('0' + low / 10 % 10);
-  digits[11] = static_cast<char>('0' + low % 10);
+  PutThreeDigits(number, digits + 9);
   PutText(sink, digits);
 }
 

@@ -2,18 +2,9 @@
 
 #include <cstring>
 
+#include "text/control_codes.h"
+
 namespace b3d {
-namespace {
-
-constexpr uint8_t kCtrlD = 4;
-constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kTab = 9;
-constexpr uint8_t kLf = 10;
-constexpr uint8_t kCr = 13;
-constexpr uint8_t kCtrlZ = 26;
-constexpr uint8_t kEsc = 27;
-
-}  // namespace
 
 bool Console::Start() {
   if (!terminal_.Start()) return false;
@@ -225,7 +216,6 @@ void Console::EndOfData() {
     screen_.Put(kCr);
     screen_.Put(kLf);
   }
-  DropKeysInHand();
   terminal_.DiscardTypedAhead();
   DrainPaste();
 }

@@ -1,10 +1,9 @@
 #include "console/key_decoder.h"
 
+#include "text/control_codes.h"
+
 namespace b3d {
 namespace {
-
-constexpr uint8_t kEsc = 27;
-constexpr uint8_t kBackspace = 8;
 
 bool Printable(uint8_t byte) { return byte >= 0x20 && byte <= 0x7e; }
 bool Parameter(uint8_t byte) { return byte >= 0x30 && byte <= 0x3f; }

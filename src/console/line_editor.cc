@@ -3,20 +3,9 @@
 #include <cstring>
 
 #include "console/utf8.h"
+#include "text/control_codes.h"
 
 namespace b3d {
-namespace {
-
-constexpr int kCtrlA = 1;
-constexpr int kCtrlD = 4;
-constexpr int kCtrlF = 6;
-constexpr int kBackspace = 8;
-constexpr int kCr = 13;
-constexpr int kLf = 10;
-constexpr int kCtrlS = 19;
-constexpr int kEsc = 27;
-
-}  // namespace
 
 void LineEditor::Begin() {
   length_ = 0;

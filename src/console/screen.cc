@@ -3,14 +3,11 @@
 #include <cstring>
 
 #include "console/cp437.h"
+#include "text/control_codes.h"
 
 namespace b3d {
 namespace {
 
-constexpr uint8_t kBel = 7;
-constexpr uint8_t kBs = 8;
-constexpr uint8_t kLf = 10;
-constexpr uint8_t kCr = 13;
 constexpr uint32_t kBlank = ' ';
 
 int Side(int reported, int if_unknown) {
@@ -63,7 +60,7 @@ void Screen::Put(uint8_t code) {
     case kBel:
       writer_.Bell();
       break;
-    case kBs:
+    case kBackspace:
       if (column_ > 1) --column_;
       break;
     case kCr:

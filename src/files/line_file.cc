@@ -3,13 +3,11 @@
 #include <cstring>
 
 #include "text/byte_words.h"
+#include "text/control_codes.h"
 
 namespace b3d {
 namespace {
 
-constexpr uint8_t kCr = 13;
-constexpr uint8_t kLf = 10;
-constexpr uint8_t kCtrlZ = 26;
 constexpr int kEndOfData = -1;
 
 // Misuse guards; the run's fixed order never produces them.
@@ -30,9 +28,7 @@ void LineFile::Fail(uint16_t error) {
 
 void LineFile::Bind(const LineText& name) {
   name_ = name;  // used whole, as typed
-  name_bytes_ = name_.Bytes();
-  name_length_ = name_.Length();
-  bound_ = true;
+  BindWhole(name_.Bytes(), name_.Length());
 }
 
 void LineFile::BindWhole(const uint8_t* name, int length) {

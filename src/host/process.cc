@@ -24,13 +24,13 @@ bool WriteAll(int fd, const uint8_t* bytes, int count) {
 bool WriteToStandardOutput(const uint8_t* bytes, int count) { return WriteAll(1, bytes, count); }
 
 bool WriteToStandardOutput(const char* text) {
-  return WriteAll(1, reinterpret_cast<const uint8_t*>(text), static_cast<int>(std::strlen(text)));
+  return WriteToStandardOutput(reinterpret_cast<const uint8_t*>(text), static_cast<int>(std::strlen(text)));
 }
 
 bool WriteToStandardError(const uint8_t* bytes, int count) { return WriteAll(2, bytes, count); }
 
 bool WriteToStandardError(const char* text) {
-  return WriteAll(2, reinterpret_cast<const uint8_t*>(text), static_cast<int>(std::strlen(text)));
+  return WriteToStandardError(reinterpret_cast<const uint8_t*>(text), static_cast<int>(std::strlen(text)));
 }
 
 void ExitProcess(uint8_t code) { ::_exit(code); }

@@ -28,7 +28,6 @@ constexpr int kEndingSignals[] = {SIGQUIT, SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALR
                                   SIGSEGV, SIGBUS,    SIGFPE,  SIGILL,  SIGABRT};
 
 struct sigaction g_saved[NSIG];
-bool g_replaced[NSIG] = {};
 int g_order[NSIG];  // the signals replaced, in the order they were
 int g_replaced_count = 0;
 
@@ -112,7 +111,6 @@ void Replace(int signo, void (*handler)(int), bool block_all, int flags) {
   action.sa_flags = flags;  // no SA_RESTART: a waiting call must return EINTR
   action.sa_handler = handler;
   if (sigaction(signo, &action, &g_saved[signo]) != 0) return;
-  g_replaced[signo] = true;
   g_order[g_replaced_count++] = signo;
 }
 
@@ -159,7 +157,6 @@ void RestoreDispositions() {
   for (int i = 0; i < g_replaced_count; ++i) {
     int signo = g_order[i];
     sigaction(signo, &g_saved[signo], nullptr);
-    g_replaced[signo] = false;
   }
   g_replaced_count = 0;
 }
@@ -186,12 +183,8 @@ void ReplaceGuardedSettings(struct termios* guarded, const struct termios& setti
 }
 
 void InstallCommandLineDispositions() {
-  struct sigaction ignore;
-  std::memset(&ignore, 0, sizeof ignore);
-  sigemptyset(&ignore.sa_mask);
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGPIPE, &ignore, nullptr);
-  sigaction(SIGXFSZ, &ignore, nullptr);
+  Replace(SIGPIPE, SIG_IGN, false, 0);
+  Replace(SIGXFSZ, SIG_IGN, false, 0);
 }
 
 bool CtrlCSignalled() { return g_ctrl_c != 0; }

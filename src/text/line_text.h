@@ -32,8 +32,6 @@ class LineText {
   uint8_t At(int position) const { return chars_[position - 1]; }
   const uint8_t* Bytes() const { return chars_; }
 
-  /// Replaces the character at `position` (1 to Length()).
-  void Set(int position, uint8_t c) { chars_[position - 1] = c; }
   void Clear() { length_ = 0; }
   /// Appends one character; returns false, changing nothing, when full.
   bool Append(uint8_t c) {
@@ -93,13 +91,5 @@ LineText InsertAt(const LineText& text, const LineText& piece, int16_t index);
 LineText Extend(const LineText& text, const LineText& piece);
 /// Same length and the same byte at every position.
 bool Equals(const LineText& a, const LineText& b);
-/// Equals (Slice (text, 1, prefix length), prefix), without the slice.
-inline bool HasPrefix(const LineText& text, const LineText& prefix) {
-  if (text.Length() < prefix.Length()) return false;
-  for (int i = 1; i <= prefix.Length(); ++i) {
-    if (text.At(i) != prefix.At(i)) return false;
-  }
-  return true;
-}
 
 }  // namespace b3d
