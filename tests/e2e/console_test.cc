@@ -47,17 +47,6 @@ class ConsoleTest : public ProgramTest {
     session.Type(part);
   }
 
-  // An empty source name with standard input on the terminal, then the
-  // target; the program then reads the terminal as its source.
-  bool AnswerWithTerminalSource(PtySession& session) {
-    if (!session.WaitForText(kFirstPrompt)) return false;
-    session.Type("\r");
-    if (!session.WaitForText(kSecondPrompt)) return false;
-    session.Type("out.b3d\r");
-    session.Settle(0.2);
-    return true;
-  }
-
   const std::string kSource = "vertex 1,2,3\r\nface 1,2,3\r\n";
 };
 

@@ -81,6 +81,17 @@ class ProgramTest : public ::testing::Test {
     return writer;
   }
 
+  /// An empty source name (standard input on the terminal), then the
+  /// target out.b3d; the program then reads the terminal as its source.
+  bool AnswerWithTerminalSource(PtySession& session) {
+    if (!session.WaitForText(kFirstPrompt)) return false;
+    session.Type("\r");
+    if (!session.WaitForText(kSecondPrompt)) return false;
+    session.Type("out.b3d\r");
+    session.Settle(0.2);
+    return true;
+  }
+
   std::string dir_;
 };
 

@@ -202,14 +202,6 @@ class TerminalSourceTest : public TerminalTest {
     options.input = Redirect::Terminal();
     return options;
   }
-  bool AnswerPrompts(PtySession& session) {
-    if (!session.WaitForText(kFirstPrompt)) return false;
-    session.Type("\r");
-    if (!session.WaitForText(kSecondPrompt)) return false;
-    session.Type("out.b3d\r");
-    session.Settle(0.1);
-    return true;
-  }
 };
 
 // A paste arrives in pieces of any size, with every kind of line end; all
@@ -223,7 +215,7 @@ TEST_F(TerminalSourceTest, APasteOfAnyLengthIsReadWholeAndNothingIsLeftOver) {
   }
   paste += "\x1a" "face 1,2,3\r\nls\r\n";
   PtySession session(kProgram, SourceOptions());
-  ASSERT_TRUE(AnswerPrompts(session));
+  ASSERT_TRUE(AnswerWithTerminalSource(session));
   static const size_t kPieces[] = {7, 13, 1, 61, 250, 3};
   for (size_t at = 0, i = 0; at < paste.size(); at += kPieces[i++ % 6]) {
     session.Type(paste.substr(at, kPieces[i % 6]));
@@ -237,7 +229,7 @@ TEST_F(TerminalSourceTest, APasteOfAnyLengthIsReadWholeAndNothingIsLeftOver) {
 // Typed lines: erase, Esc, keys without a code and Ctrl-D at a line's start.
 TEST_F(TerminalSourceTest, TypedLinesAreEditedAsTheyAreShown) {
   PtySession session(kProgram, SourceOptions());
-  ASSERT_TRUE(AnswerPrompts(session));
+  ASSERT_TRUE(AnswerWithTerminalSource(session));
   session.Type("vertex 9\x7f" "8\x1b[A\r");
   session.Settle(0.2);
   session.Type("junk\x1b");
@@ -253,7 +245,7 @@ TEST_F(TerminalSourceTest, TypedLinesAreEditedAsTheyAreShown) {
 
 TEST_F(TerminalSourceTest, CtrlCEndsTheRunAndLeavesNothingForTheShell) {
   PtySession session(kProgram, SourceOptions());
-  ASSERT_TRUE(AnswerPrompts(session));
+  ASSERT_TRUE(AnswerWithTerminalSource(session));
   session.Type("vert");
   session.Settle(0.1);
   session.Type("\x03" "ex 1\r");
