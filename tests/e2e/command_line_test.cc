@@ -230,6 +230,23 @@ TEST_F(CommandLineTest, NamesAreUsedWhole) {
   EXPECT_EQ(ReadFile(InDir("from-deep.b3d")), "vertex 1,2,3\r\n");
 }
 
+// The same without the dialogue: a umask without write bits still gives a
+// whole target (run as nobody, for whom the bits hold).
+TEST_F(CommandLineTest, ANewTargetUnderAUmaskWithoutWriteBitsIsWrittenWhole) {
+  WriteFile(InDir("in.b3d"), "vertex 1,2,3\r\nface 1,2,3\r\n");
+  Launch launch;
+  launch.arguments = {"in.b3d", "out.b3d"};
+  if (geteuid() == 0) launch.wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  launch.wrapper.insert(launch.wrapper.end(), {"sh", "-c", "umask 222 && exec \"$0\" \"$@\""});
+  Ended ended = Run(launch);
+  EXPECT_EQ(ended.exit_code, 0);
+  EXPECT_EQ(ended.errors, "");
+  EXPECT_EQ(ReadFile(InDir("out.b3d")), "vertex -1,2,3\r\nface 3,2,1\r\n");
+  struct stat st;
+  ASSERT_EQ(stat(InDir("out.b3d").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+}
+
 // The README's loop, through a real shell: each target beside its source,
 // and the first failure stops the loop.
 TEST_F(CommandLineTest, AShellLoopMirrorsEachObjectAndStopsAtTheFirstFailure) {

@@ -123,6 +123,23 @@ TEST_F(FilesTest, DeniedAccessGives5) {
   }
 }
 
+// A umask that takes every write bit makes a read-only target, but the run
+// that creates it still writes it whole (as an unprivileged user, for whom
+// the bits hold).
+TEST_F(FilesTest, ANewTargetUnderAUmaskWithoutWriteBitsIsWrittenWhole) {
+  WriteFile(InDir("in.b3d"), "vertex 1,2,3\r\nface 1,2,3\r\n");
+  SessionOptions options = Options();
+  options.unprivileged = geteuid() == 0;
+  options.wrapper = {"sh", "-c", "umask 222 && exec \"$0\" \"$@\""};
+  Outcome outcome = RunWithNames("in.b3d", "out.b3d", options);
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(outcome.output, "");
+  EXPECT_EQ(ReadFile(InDir("out.b3d")), "vertex -1,2,3\r\nface 3,2,1\r\n");
+  struct stat st;
+  ASSERT_EQ(stat(InDir("out.b3d").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+}
+
 TEST_F(FilesTest, TheSourceIsNeverItsOwnTarget) {
   const std::string original = "vertex 1,2,3\r\nface 1,2,3\r\n";
   WriteFile(InDir("obj.b3d"), original);

@@ -120,6 +120,33 @@ TEST_P(ShellTest, AStopInTheMiddleOfANameAndFgGoOnWhereItWas) {
   EXPECT_EQ(ReadFile(InDir("after.txt")), ReadFile(InDir("before.txt")));
 }
 
+// Settings the user changes while the program is stopped are the ones it
+// leaves behind: they are taken again when it continues.
+TEST_P(ShellTest, SettingsChangedWhileStoppedAreTheOnesPutBack) {
+  Shell shell(GetParam(), dir_);
+  shell.Run(kProgram);
+  ASSERT_TRUE(shell.session().WaitForText(kFirstPrompt));
+  pid_t program = shell.Child();
+  ASSERT_GT(program, 0);
+  kill(program, SIGTSTP);
+  shell.session().Settle(0.3);
+  shell.Run("stty -g > before.txt; stty eol ^B; stty -g > changed.txt");
+  ASSERT_TRUE(shell.WaitForFile(InDir("changed.txt")));
+  ASSERT_NE(ReadFile(InDir("changed.txt")), ReadFile(InDir("before.txt")));
+  shell.Run("fg");
+  ASSERT_TRUE(shell.session().WaitForText(kFirstPrompt));
+  shell.session().Settle(0.2);
+  shell.session().Type("src.b3d\r");
+  ASSERT_TRUE(shell.session().WaitForText(kSecondPrompt));
+  shell.session().Type("out.b3d\r");
+  ASSERT_TRUE(shell.session().WaitForText("Fertig."));
+  shell.session().Settle(0.2);
+  shell.Run("echo $? > rc.txt; stty -g > after.txt");
+  ASSERT_TRUE(shell.WaitForFile(InDir("after.txt")));
+  EXPECT_EQ(Trimmed(ReadFile(InDir("rc.txt"))), "0");
+  EXPECT_EQ(ReadFile(InDir("after.txt")), ReadFile(InDir("changed.txt")));
+}
+
 // The shell sees the signal that ended the program, and gets its terminal
 // back as it was.
 TEST_P(ShellTest, ASignalThatEndsTheProgramIsWhatTheShellSees) {

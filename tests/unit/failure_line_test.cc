@@ -52,6 +52,20 @@ TEST(FailureLine, EveryNumberHasSomeWords) {
   EXPECT_STREQ(FailureText(2, true), "Datei nicht gefunden");  // the cause counts only for 5
 }
 
+// A disk or device failure is 150 plus the device's failure code, which
+// runs from 0 to 31: each of those numbers is told as a device's fault.
+TEST(FailureLine, EveryDeviceNumberFrom150To181IsADeviceFault) {
+  const std::string generic = FailureText(2000, false);
+  for (int number = 150; number <= 181; ++number) {
+    std::string text = FailureText(static_cast<uint16_t>(number), false);
+    EXPECT_NE(text, generic) << number;
+  }
+  EXPECT_STREQ(FailureText(151, false), "Gerätefehler");
+  EXPECT_STREQ(FailureText(181, false), "Gerätefehler");
+  EXPECT_STREQ(FailureText(149, false), generic.c_str());
+  EXPECT_STREQ(FailureText(182, false), generic.c_str());
+}
+
 TEST(FailureLine, TheNameIsShownAsGivenExceptControlBytes) {
   EXPECT_EQ(Line("a\tb\nc\x7f" "d\x1b[31m", 2),
             "b3d-mirror: a?b?c?d?[31m: Datei nicht gefunden (Fehler 002)\n");
