@@ -15,19 +15,20 @@ const char* UsageText() {
          "Spiegelt eine b3d-Datei an der z-Achse. Ein vorhandenes ZIEL wird\n"
          "überschrieben. »-« als QUELLE ist die Standardeingabe, als ZIEL die\n"
          "Standardausgabe. Nach »--« ist jedes Argument ein Name.\n"
-         "Ein Fehler ist eine Zeile auf der Standardfehlerausgabe:\n"
+         "Fehler werden als eine Zeile auf der Standardfehlerausgabe gemeldet:\n"
          "  b3d-mirror: NAME: TEXT (Fehler NNN)\n"
          "\n"
          "Exit-Status:\n"
-         "  0        die ganze Quelle ist gespiegelt\n"
-         "  1        falscher Aufruf, oder kein Terminal für den Dialog\n"
-         "  2 bis 6  Datei nicht gefunden (2), Pfad nicht gefunden (3), zu viele\n"
-         "           offene Dateien (4), Zugriff verweigert (5), ungültiges Handle (6)\n"
-         "  101      Datenträger voll\n"
-         "  150-162  Gerätefehler: schreibgeschützt (150), nicht bereit (152),\n"
-         "           Schreibfehler (160), allgemeiner Fehler (162)\n"
-         "  255      im Dialog abgebrochen (Strg+C)\n"
-         "SIGINT, SIGTERM und SIGHUP beenden QUELLE ZIEL sofort, durch das Signal.\n";
+         "  0            die ganze Quelle ist gespiegelt\n"
+         "  1            falscher Aufruf, oder kein Terminal für den Dialog\n"
+         "  2 bis 6      Datei nicht gefunden (2), Pfad nicht gefunden (3),\n"
+         "               zu viele offene Dateien (4), Zugriff verweigert (5),\n"
+         "               ungültiges Handle (6)\n"
+         "  101          Datenträger voll\n"
+         "  150 bis 181  Gerätefehler: schreibgeschützt (150), nicht bereit (152),\n"
+         "               Schreibfehler (160), allgemeiner Fehler (162)\n"
+         "  255          im Dialog abgebrochen (Strg+C)\n"
+         "Ohne Dialog beenden SIGINT, SIGTERM und SIGHUP das Programm sofort.\n";
 }
 
 void PutUsageProblem(TextSink& sink, const CommandLine& line) {
@@ -42,9 +43,9 @@ void PutUsageProblem(TextSink& sink, const CommandLine& line) {
       digits[--start] = static_cast<char>('0' + n % 10);
       n /= 10;
     } while (n > 0);
-    PutText(sink, "b3d-mirror: QUELLE und ZIEL erwartet, ");
+    PutText(sink, "b3d-mirror: QUELLE und ZIEL erwartet, aber ");
     sink.Put(digits + start, static_cast<int>(sizeof digits) - start);
-    PutText(sink, " Namen angegeben");
+    PutText(sink, line.names == 1 ? " Name angegeben" : " Namen angegeben");
   }
   PutText(sink, "\n");
 }

@@ -412,8 +412,8 @@ TEST_F(CommandLineTest, HelpVersionAndWrongCommandLines) {
     const char* first_line;
   };
   const Case cases[] = {
-      {{"in.b3d"}, "b3d-mirror: QUELLE und ZIEL erwartet, 1 Namen angegeben\n"},
-      {{"in.b3d", "out.b3d", "more.b3d"}, "b3d-mirror: QUELLE und ZIEL erwartet, 3 Namen angegeben\n"},
+      {{"in.b3d"}, "b3d-mirror: QUELLE und ZIEL erwartet, aber 1 Name angegeben\n"},
+      {{"in.b3d", "out.b3d", "more.b3d"}, "b3d-mirror: QUELLE und ZIEL erwartet, aber 3 Namen angegeben\n"},
       {{"-v", "in.b3d", "out.b3d"}, "b3d-mirror: unbekannte Option: -v\n"},
       {{"in.b3d", "out.b3d", "--force"}, "b3d-mirror: unbekannte Option: --force\n"},
   };

@@ -84,9 +84,9 @@ std::string Problem(std::vector<const char*> arguments) {
 
 TEST(Usage, AWrongCommandLineIsNamedInOneLine) {
   EXPECT_EQ(Problem({"-x\x1b"}), "b3d-mirror: unbekannte Option: -x?\n");
-  EXPECT_EQ(Problem({"a"}), "b3d-mirror: QUELLE und ZIEL erwartet, 1 Namen angegeben\n");
+  EXPECT_EQ(Problem({"a"}), "b3d-mirror: QUELLE und ZIEL erwartet, aber 1 Name angegeben\n");
   EXPECT_EQ(Problem({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"}),
-            "b3d-mirror: QUELLE und ZIEL erwartet, 12 Namen angegeben\n");
+            "b3d-mirror: QUELLE und ZIEL erwartet, aber 12 Namen angegeben\n");
 }
 
 TEST(Usage, TheUsageNamesBothFormsTheDashAndTheExitCodes) {
