@@ -9,6 +9,10 @@ WINDOWS_BUILD ?= build-windows
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
+# make's own "Entering directory" lines, here and in the build tool's
+# makefiles below, say nothing a reader needs.
+MAKEFLAGS += --no-print-directory
+
 DEPS = sh tools/install-deps.sh
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 # The Windows program, cross-built with MinGW-w64; its tests run under Wine
@@ -49,8 +53,12 @@ build-tests: deps-test
 $(SANITIZE_BUILD)/CMakeCache.txt:
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DB3D_SANITIZE=ON
 
+# For a person at the terminal: the program's own report is the last word.
+# Its failure is not turned into make's "Error" line, and a Ctrl-C, which
+# reaches make and this shell too, ends them without a line of their own.
+# Scripts call the program itself, for its exit status.
 run: build
-	$(BUILD)/b3d-mirror
+	@trap : INT; $(BUILD)/b3d-mirror || true
 
 test-plain: build-tests
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

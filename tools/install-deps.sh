@@ -2,20 +2,21 @@
 # Installs what a kind of work on b3d-mirror needs, where anything is missing.
 #   usage: install-deps.sh GROUP...        e.g.  install-deps.sh build test
 #
-# A group is one line of the table in `group`: its Debian packages, then,
-# after "|", what shows on a machine without apt-get that the group is there:
+# A group is one line of the table in `group`: what it is for, after "|" its
+# Debian packages, then, after another "|", what shows on a machine without
+# apt-get that the group is there:
 # commands ("a/b" is either of two) and pkg-config modules ("pc:NAME").
 # A new group is a new line.
 set -e
 
 group() {
   case "$1" in
-    build) echo "g++ cmake make | c++/g++/clang++ cmake make" ;;
-    test) echo "pkg-config libgtest-dev libvterm-dev strace util-linux valgrind bc gawk groff-base \
+    build) echo "build the program | g++ cmake make | c++/g++/clang++ cmake make" ;;
+    test) echo "run the tests | pkg-config libgtest-dev libvterm-dev strace util-linux valgrind bc gawk groff-base \
                 | pkg-config pc:gtest pc:vterm strace bc gawk groff" ;;
-    package-check) echo "lintian man-db | dpkg apt-get lintian man" ;;
-    windows) echo "g++-mingw-w64-x86-64-posix | x86_64-w64-mingw32-g++-posix" ;;
-    windows-test) echo "googletest wine64 tmux | wine tmux" ;;
+    package-check) echo "check the Debian package | lintian man-db | dpkg apt-get lintian man" ;;
+    windows) echo "build the Windows program | g++-mingw-w64-x86-64-posix | x86_64-w64-mingw32-g++-posix" ;;
+    windows-test) echo "test the Windows program under Wine | googletest wine64 tmux | wine tmux" ;;
     *) return 1 ;;
   esac
 }
@@ -45,10 +46,14 @@ missing_tools() {
 }
 
 [ $# -gt 0 ] || { echo "usage: install-deps.sh GROUP..." >&2; exit 2; }
+purposes=""
 packages=""
 tools=""
 for name in "$@"; do
   line=$(group "$name") || { echo "install-deps.sh: there is no group '$name'" >&2; exit 2; }
+  purpose=$(echo "${line%%|*}" | sed 's/ *$//')
+  purposes="${purposes:+$purposes, }$purpose"
+  line=${line#*|}
   packages="$packages ${line%%|*}"
   tools="$tools ${line#*|}"
 done
@@ -65,9 +70,10 @@ if command -v dpkg-query >/dev/null 2>&1 && command -v apt-get >/dev/null 2>&1; 
     echo "b3d-mirror: install them as root (apt-get install$missing), then run make again" >&2
     exit 1
   fi
-  echo "installing:$missing"
-  $sudo apt-get update -qq
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing
+  # apt-get shows its own progress: on a fresh machine the download is long.
+  echo "b3d-mirror: installing with apt-get what it takes to $purposes:$missing"
+  $sudo apt-get update
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y $missing
   exit 0
 fi
 

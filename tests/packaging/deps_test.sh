@@ -35,8 +35,8 @@ export ASKED=$work/asked
 
 run_make() {  # run_make PATH TARGET: make's output in $work/out, its status returned
   rm -rf "$FAKE_BUILD"
-  PATH=$1 make -C "$source_dir" --no-print-directory BUILD="$FAKE_BUILD" \
-    SANITIZE_BUILD="$work/build-sanitize" WINDOWS_BUILD="$work/build-windows" PREFIX="$work/prefix" "$2" > "$work/out" 2>&1
+  (cd "$source_dir" && PATH=$1 make BUILD="$FAKE_BUILD" \
+    SANITIZE_BUILD="$work/build-sanitize" WINDOWS_BUILD="$work/build-windows" PREFIX="$work/prefix" "$2") > "$work/out" 2>&1
 }
 
 asks_for() {  # asks_for TARGET YES... -- NO...
@@ -59,6 +59,21 @@ for target in run install package; do
 done
 asks_for test $build_tools $test_tools
 asks_for windows g++-mingw-w64-x86-64-posix -- $test_tools wine64
+
+# One line before apt-get's own progress says what is installed and why.
+run_make "$apt:$PATH" test
+grep -q "^b3d-mirror: installing with apt-get what it takes to build the program, run the tests: g++ cmake make" \
+  "$work/out" || fail "make test announces the installation as: $(cat "$work/out")"
+
+# make run ends with the program's own report: no make error line after a
+# failure, and none of make's directory lines.
+failing_cmake='mkdir -p "$FAKE_BUILD" && printf "#!/bin/sh\necho Runtime error 002 at 0000:0214.\nexit 2\n" > "$FAKE_BUILD/b3d-mirror" && chmod +x "$FAKE_BUILD/b3d-mirror"'
+failing=$work/failing
+stub "$failing" cmake "$failing_cmake"
+run_make "$failing:$apt:$PATH" run || fail "make run fails when the program fails: $(cat "$work/out")"
+[ "$(tail -n 1 "$work/out")" = "Runtime error 002 at 0000:0214." ] ||
+  fail "make run adds to the program's report: $(cat "$work/out")"
+! grep -q "directory" "$work/out" || fail "make run prints make's directory lines: $(cat "$work/out")"
 
 # No dpkg and no apt-get: a shell and its basic tools, make and a compiler.
 bare=$work/bare
