@@ -109,7 +109,7 @@ make_fixtures() {
   cp "$examples/cube.b3d" baum.b3d
   gzip -c baum.b3d > baum.b3d.gz
   cp "$examples/signal.b3d" signal_links.b3d
-  printf '[MeshBuilder]\nVertex 0,0,0\nVertex 1,0,0\nVertex 1,1,0\nFace 0,1,2\nLoad schild.png\n' > schild_links.b3d
+  printf '[MeshBuilder]\nVertex 0,0,0\nVertex 1,0,0\nVertex 1,1,0\nFace 0,1,2\n[Texture]\nLoad schild.png\n' > schild_links.b3d
   mkdir -p Railway/Object/MeineStrecke/Signale
   cp "$examples/signal.b3d" Railway/Object/MeineStrecke/Signale/hp_links.b3d
   cp "$examples/cube.b3d" "Railway/Object/MeineStrecke/kiste links_links.b3d"
