@@ -12,7 +12,7 @@
 #include "host/ctrl_c.h"
 #include "host/platform.h"
 #include "host/process.h"
-#include "host/run_handlers.h"
+#include "host/signals.h"
 #include "mirror/mirror_line.h"
 #include "text/line_text.h"
 
@@ -210,7 +210,7 @@ void MirrorRun::EndRun(int exit_code, const ErrorLocation* location) {
     FormatErrorReport(exit_code_, *error_location_, report);
     host::WriteToStandardOutput(report, kReportLength);
   }
-  host::ExitProcess(static_cast<uint8_t>(exit_code_ & 0xFF));
+  host::EndProcess(static_cast<uint8_t>(exit_code_ & 0xFF));
 }
 
 // Nothing to put back and nothing on standard output, which may be the
@@ -222,25 +222,29 @@ void MirrorRun::EndWithoutDialogue(int exit_code, bool failed) {
     PutFailureLine(g_error_line, name, last_io_error_, target_is_source);
     g_error_line.Flush();
   }
-  host::ExitProcess(static_cast<uint8_t>(exit_code & 0xFF));
+  host::EndProcess(static_cast<uint8_t>(exit_code & 0xFF));
 }
 
 void MirrorRun::EndWithoutTerminal() {
   host::RestoreDispositions();
-  host::WriteToStandardError(host::kNoTerminalLine);
-  host::ExitProcess(1);
+  PutText(g_error_line, host::PlatformTerminal::kIsConsoleWindow ? "b3d-mirror: keine Konsole: "
+                                                                 : "b3d-mirror: kein Terminal: ");
+  PutText(g_error_line, host::PlatformTerminal::kDevice);
+  PutText(g_error_line, " lässt sich nicht öffnen\n");
+  g_error_line.Flush();
+  host::EndProcess(1);
 }
 
 MirrorRun g_run;
 
-[[noreturn]] void Answer(bool written) { host::ExitProcess(written ? 0 : 1); }
+[[noreturn]] void Answer(bool written) { host::EndProcess(written ? 0 : 1); }
 
 // What is wrong, in one line, then the usage.
 [[noreturn]] void WrongUsage(const CommandLine& line) {
   PutUsageProblem(g_error_line, line);
   PutText(g_error_line, UsageText());
   g_error_line.Flush();
-  host::ExitProcess(1);
+  host::EndProcess(1);
 }
 
 }  // namespace
@@ -259,7 +263,7 @@ void MirrorMain(int count, const char* const* arguments) {
     case Request::kWrongUsage:
       WrongUsage(line);
   }
-  host::ExitProcess(1);
+  host::EndProcess(1);
 }
 
 }  // namespace b3d

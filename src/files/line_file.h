@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "host/file_host.h"
+#include "host/files.h"
 #include "text/line_text.h"
 
 namespace b3d {

@@ -3,24 +3,21 @@
 // The run's host, chosen by the platform: the only place above the two
 // implementations that knows there are two.
 #ifdef _WIN32
-#include "host/win32/win_console.h"
-#include "host/win32/win_files.h"
+#include "host/win32/files.h"
+#include "host/win32/terminal.h"
 #else
-#include "host/posix_files.h"
-#include "host/tty.h"
+#include "host/posix/files.h"
+#include "host/posix/terminal.h"
 #endif
 
 namespace b3d::host {
 
 #ifdef _WIN32
-using PlatformFiles = WinFiles;
-using PlatformTerminal = WinConsole;
-/// The one line on standard error when the dialogue has nowhere to run.
-inline constexpr char kNoTerminalLine[] = "b3d-mirror: keine Konsole: CONIN$ lässt sich nicht öffnen\n";
+using PlatformFiles = Win32Files;
+using PlatformTerminal = Win32Terminal;
 #else
 using PlatformFiles = PosixFiles;
-using PlatformTerminal = Tty;
-inline constexpr char kNoTerminalLine[] = "b3d-mirror: kein Terminal: /dev/tty lässt sich nicht öffnen\n";
+using PlatformTerminal = PosixTerminal;
 #endif
 
 }  // namespace b3d::host

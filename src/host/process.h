@@ -13,6 +13,6 @@ bool WriteToStandardOutput(const char* text);
 bool WriteToStandardError(const uint8_t* bytes, int count);
 bool WriteToStandardError(const char* text);
 /// Ends the process with `code` as its exit status, running nothing else.
-[[noreturn]] void ExitProcess(uint8_t code);
+[[noreturn]] void EndProcess(uint8_t code);
 
 }  // namespace b3d::host

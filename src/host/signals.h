@@ -1,63 +1,31 @@
 #pragma once
 
-#include <termios.h>
-
-#include "host/run_handlers.h"
-
 namespace b3d::host {
 
-// How the signals of a Linux terminal stand in for the PC's:
-//   SIGINT          Ctrl-Break: only sets the break flag, which the console
-//                   acts on at its own steps.
-//   SIGTERM, SIGHUP the Ctrl-C the platform signals: the run ends at the next
-//                   host call, or at once when one is waiting.
-//   SIGPIPE         ignored, so a closed pipe is a failed write (160).
-//   SIGXFSZ         ignored, so a file size limit is a full disk (101).
-//   SIGTSTP, SIGTTIN, SIGTTOU
-//                   stops from outside: the terminal is put back (in the
-//                   foreground), then the process stops; on continuing the
-//                   console takes over again at its next step.
-//   SIGCONT, SIGWINCH
-//                   only set a flag the console acts on.
-//   every other signal whose default action ends the process
-//                   the terminal is put back, then the signal ends the
-//                   process as it would have (raised again at the
-//                   disposition found at start).
-// Signals that were ignored at start stay ignored, the run's own excepted.
-// None of the handlers restarts an interrupted call.
+// The handlers the run installs, on either platform; how each platform's
+// events stand in for the PC's is told beside its implementation.
 
-/// The settings that the handlers of the stopping and ending signals put
-/// back on the terminal `fd` while the console's are in force; `found` must
-/// stay valid until UnguardTerminal().
-void GuardTerminal(int fd, const struct termios* found);
-void UnguardTerminal();
-/// Changes the settings that GuardTerminal() handed over, with no handler
-/// reading them halfway.
-void ReplaceGuardedSettings(struct termios* guarded, const struct termios& settings);
+/// For the conversion without a dialogue: there is no terminal to put back,
+/// so an interrupt ends the process by itself, at once, as it ends any
+/// other program, also in a waiting open or read. On Linux SIGPIPE and
+/// SIGXFSZ are ignored, so that a closed pipe fails the write (160) and a
+/// file-size limit too (101); every other signal keeps the disposition the
+/// process was started with, and one ignored from the start (nohup, a
+/// background job) stays ignored. On Windows Ctrl-C and Ctrl-Break end it
+/// with STATUS_CONTROL_C_EXIT, as they end Windows' own tools, and no disk
+/// failure asks the user.
+void InstallCommandLineDispositions();
+/// Saves the dispositions the run replaces, then installs its own.
+void InstallRunHandlers();
+/// Puts the saved dispositions back, in the order they were saved.
+void RestoreDispositions();
+/// From here on no signal can cut the process short.
+void BlockAllSignals();
 
-/// Whether the process was continued, or the window resized, since the
-/// last call; clears the flag.
-bool TakeContinued();
-bool TakeResized();
-bool EventPending();
-/// Counts every signal the handlers have seen, so that a call cut short can
-/// tell a signal's doing from the platform's.
-unsigned SignalsSeen();
-
-/// A signal set to hand to ppoll: the caller's mask with the run's signals
-/// (and the continue and resize signals) blocked, so that none can slip in
-/// between a check and the wait.
-class RunSignalsBlocked {
- public:
-  RunSignalsBlocked();
-  ~RunSignalsBlocked();
-  RunSignalsBlocked(const RunSignalsBlocked&) = delete;
-  RunSignalsBlocked& operator=(const RunSignalsBlocked&) = delete;
-  /// The mask to wait with: the one in force before.
-  const void* WaitMask() const { return &previous_; }
-
- private:
-  alignas(8) unsigned char previous_[128];  // a sigset_t
-};
+/// The Ctrl-C the platform signals has come: the run is to end.
+bool CtrlCSignalled();
+/// Ctrl-Break is pending.
+bool BreakFlag();
+void ClearBreakFlag();
 
 }  // namespace b3d::host

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/file_host.h"
+#include "host/files.h"
 
 namespace b3d::testing {
 

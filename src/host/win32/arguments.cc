@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "host/win32/win_files.h"
+#include "host/win32/files.h"
 
 namespace b3d::host {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "host/win32/control_events.h"
+#include "host/win32/signals.h"
 
 namespace b3d::host {
 namespace {

@@ -91,7 +91,7 @@ bool WriteToStandardError(const uint8_t* bytes, int count) {
 
 bool WriteToStandardError(const char* text) { return WriteToStandardError(Bytes(text), Length(text)); }
 
-void ExitProcess(uint8_t code) {
+void EndProcess(uint8_t code) {
   KeepOwnWindowOpen();
   ::ExitProcess(code);
 }

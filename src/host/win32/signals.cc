@@ -1,10 +1,10 @@
 // The run's handlers on Windows: the console control handler and the error
 // mode that keeps critical errors from asking the user.
-#include "host/run_handlers.h"
+#include "host/signals.h"
 
 #include <windows.h>
 
-#include "host/win32/control_events.h"
+#include "host/win32/signals.h"
 
 namespace b3d::host {
 namespace {

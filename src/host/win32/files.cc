@@ -1,10 +1,10 @@
-#include "host/win32/win_files.h"
+#include "host/win32/files.h"
 
 #include <windows.h>
 
-#include "host/run_handlers.h"
-#include "host/win32/win_console.h"
-#include "host/win32/win_error.h"
+#include "host/signals.h"
+#include "host/win32/terminal.h"
+#include "host/win32/errors.h"
 
 namespace b3d::host {
 namespace {
@@ -29,11 +29,11 @@ bool IsDirectory(HANDLE handle) {
 
 void NamesAreUtf8() { g_names_utf8 = true; }
 
-void WinFiles::CheckCtrlC() {
+void Win32Files::CheckCtrlC() {
   if (CtrlCSignalled()) ctrl_c_.OnCtrlC();
 }
 
-void* WinFiles::HandleOf(int handle) const {
+void* Win32Files::HandleOf(int handle) const {
   if (handle == kStandardInput) return GetStdHandle(STD_INPUT_HANDLE);
   if (handle == kStandardOutput) return GetStdHandle(STD_OUTPUT_HANDLE);
   // No handle at all, rather than INVALID_HANDLE_VALUE, which is the
@@ -42,7 +42,7 @@ void* WinFiles::HandleOf(int handle) const {
   return slots_[handle];
 }
 
-bool WinFiles::WideName(const uint8_t* name, int length, wchar_t* wide, int capacity) const {
+bool Win32Files::WideName(const uint8_t* name, int length, wchar_t* wide, int capacity) const {
   if (length == 0) {
     wide[0] = L'\0';
     return true;
@@ -56,7 +56,7 @@ bool WinFiles::WideName(const uint8_t* name, int length, wchar_t* wide, int capa
 }
 
 // Gives a freshly opened handle a slot.
-IoResult WinFiles::Take(void* opened, FileStep step) {
+IoResult Win32Files::Take(void* opened, FileStep step) {
   if (opened == INVALID_HANDLE_VALUE) return {-1, LastError(step)};
   for (int slot = kFirstSlot; slot < kSlots; ++slot) {
     if (slots_[slot] == nullptr) {
@@ -68,16 +68,16 @@ IoResult WinFiles::Take(void* opened, FileStep step) {
   return {-1, kTooManyOpenFiles};
 }
 
-IoResult WinFiles::Refuse(int handle, int value) {
+IoResult Win32Files::Refuse(int handle, int value) {
   Close(handle);
   return {value, kAccessDenied};
 }
 
-bool WinFiles::IsConsole(void* handle) const {
+bool Win32Files::IsConsole(void* handle) const {
   return console_ != nullptr && IsConsoleHandle(handle);
 }
 
-IoResult WinFiles::OpenForReading(const uint8_t* name, int length) {
+IoResult Win32Files::OpenForReading(const uint8_t* name, int length) {
   wchar_t wide[kWideNameCapacity];
   if (!WideName(name, length, wide, kWideNameCapacity)) return {-1, 3};
   CheckCtrlC();
@@ -90,7 +90,7 @@ IoResult WinFiles::OpenForReading(const uint8_t* name, int length) {
 
 // The file is opened without cutting it, looked at, and only then cut, so
 // that a refused target stays exactly as it was.
-IoResult WinFiles::Create(const uint8_t* name, int length, const FileIdentity& keep) {
+IoResult Win32Files::Create(const uint8_t* name, int length, const FileIdentity& keep) {
   wchar_t wide[kWideNameCapacity];
   if (!WideName(name, length, wide, kWideNameCapacity)) return {-1, 3};
   CheckCtrlC();
@@ -112,7 +112,7 @@ IoResult WinFiles::Create(const uint8_t* name, int length, const FileIdentity& k
   return taken;
 }
 
-uint16_t WinFiles::Identify(int handle, FileIdentity& identity) {
+uint16_t Win32Files::Identify(int handle, FileIdentity& identity) {
   HANDLE h = HandleOf(handle);
   identity = FileIdentity{};
   SetLastError(NO_ERROR);
@@ -130,7 +130,7 @@ uint16_t WinFiles::Identify(int handle, FileIdentity& identity) {
   return 0;
 }
 
-IoResult WinFiles::Read(int handle, uint8_t* buffer, int capacity) {
+IoResult Win32Files::Read(int handle, uint8_t* buffer, int capacity) {
   CheckCtrlC();
   HANDLE h = HandleOf(handle);
   if (IsConsole(h)) return {console_->ReadAsFile(buffer, capacity), 0};
@@ -143,7 +143,7 @@ IoResult WinFiles::Read(int handle, uint8_t* buffer, int capacity) {
 }
 
 // One call: a disk file that takes fewer bytes than it was handed is full.
-IoResult WinFiles::Write(int handle, const uint8_t* bytes, int count) {
+IoResult Win32Files::Write(int handle, const uint8_t* bytes, int count) {
   CheckCtrlC();
   HANDLE h = HandleOf(handle);
   if (IsConsole(h)) {
@@ -158,7 +158,7 @@ IoResult WinFiles::Write(int handle, const uint8_t* bytes, int count) {
   return {static_cast<int>(written), LastError(FileStep::kWrite)};
 }
 
-uint16_t WinFiles::Close(int handle) {
+uint16_t Win32Files::Close(int handle) {
   HANDLE h = HandleOf(handle);
   if (handle >= kFirstSlot && handle < kSlots) slots_[handle] = nullptr;
   return CloseHandle(h) ? 0 : LastError(FileStep::kClose);

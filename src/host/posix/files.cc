@@ -1,4 +1,4 @@
-#include "host/posix_files.h"
+#include "host/posix/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,8 +8,8 @@
 #include <climits>
 #include <cstring>
 
-#include "host/dos_error.h"
-#include "host/signals.h"
+#include "host/posix/errors.h"
+#include "host/posix/signals.h"
 
 namespace b3d::host {
 namespace {

@@ -14,9 +14,13 @@ namespace b3d::host {
 /// cell calls, keys come as key events. The window keeps the size it had at
 /// the start, so there are no resize events, and a console is never
 /// stopped from outside, so there are no continue events.
-class WinConsole final : public Terminal {
+class Win32Terminal final : public Terminal {
  public:
-  explicit WinConsole(CtrlCHandler& ctrl_c) : ctrl_c_(ctrl_c) {}
+  /// What the terminal is, for the line that says it cannot be opened.
+  static constexpr bool kIsConsoleWindow = true;
+  static constexpr char kDevice[] = "CONIN$";
+
+  explicit Win32Terminal(CtrlCHandler& ctrl_c) : ctrl_c_(ctrl_c) {}
 
   bool Start() override;
   void Restore() override;

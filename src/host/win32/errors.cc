@@ -1,4 +1,4 @@
-#include "host/win32/win_error.h"
+#include "host/win32/errors.h"
 
 #include <windows.h>
 

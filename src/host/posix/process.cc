@@ -33,6 +33,6 @@ bool WriteToStandardError(const char* text) {
   return WriteToStandardError(reinterpret_cast<const uint8_t*>(text), static_cast<int>(std::strlen(text)));
 }
 
-void ExitProcess(uint8_t code) { ::_exit(code); }
+void EndProcess(uint8_t code) { ::_exit(code); }
 
 }  // namespace b3d::host

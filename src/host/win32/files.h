@@ -1,7 +1,7 @@
 #pragma once
 
 #include "host/ctrl_c.h"
-#include "host/file_host.h"
+#include "host/files.h"
 #include "host/file_step.h"
 #include "host/console_channel.h"
 
@@ -12,11 +12,11 @@ namespace b3d::host {
 /// started with, every file it opens takes a slot of its own from 3 on.
 /// Names are code page 437 bytes, as typed in the dialogue, or UTF-8 where
 /// they came from the command line; either way they become UTF-16.
-class WinFiles final : public FileHost {
+class Win32Files final : public FileHost {
  public:
   static constexpr int kSlots = 8;
 
-  explicit WinFiles(CtrlCHandler& ctrl_c) : ctrl_c_(ctrl_c) {}
+  explicit Win32Files(CtrlCHandler& ctrl_c) : ctrl_c_(ctrl_c) {}
 
   /// A source or target that is the console is read and written through
   /// the dialogue's console.

@@ -1,6 +1,6 @@
 // The control handler, called as the console calls it: Wine cannot deliver
 // the Break key, nor close the window.
-#include "host/win32/control_events.h"
+#include "host/win32/signals.h"
 
 #include <windows.h>
 
@@ -8,7 +8,7 @@
 
 #include <thread>
 
-#include "host/run_handlers.h"
+#include "host/signals.h"
 
 namespace b3d::host {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/dos_error.h"
+#include "host/posix/errors.h"
 
 #include <cerrno>
 

@@ -1,4 +1,4 @@
-#include "host/tty.h"
+#include "host/posix/terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/signals.h"
+#include "host/posix/signals.h"
 
 namespace b3d::host {
 namespace {
@@ -37,8 +37,8 @@ bool SameSettings(const struct termios& a, const struct termios& b) {
 
 }  // namespace
 
-bool Tty::Start() {
-  int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+bool PosixTerminal::Start() {
+  int fd = ::open(kDevice, O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd >= 0 && fd <= 2) {
     int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
     ::close(fd);
@@ -61,14 +61,14 @@ bool Tty::Start() {
   return true;
 }
 
-void Tty::SetSettings(const struct termios& settings) {
+void PosixTerminal::SetSettings(const struct termios& settings) {
   while (::tcsetattr(fd_, TCSADRAIN, &settings) != 0 && errno == EINTR) {
   }
 }
 
 // In the background the terminal is the foreground's: its settings are
 // whatever its shell put back when it took the terminal.
-void Tty::Restore() {
+void PosixTerminal::Restore() {
   if (!changed_) return;
   if (::tcgetpgrp(fd_) == ::getpgrp()) SetSettings(found_);
   UnguardTerminal();
@@ -76,7 +76,7 @@ void Tty::Restore() {
 }
 
 // Asks without touching the terminal: tcgetpgrp works from the background.
-void Tty::WaitForForeground() {
+void PosixTerminal::WaitForForeground() {
   for (;;) {
     RunSignalsBlocked blocked;
     if (CtrlCSignalled()) ctrl_c_.OnCtrlC();
@@ -89,7 +89,7 @@ void Tty::WaitForForeground() {
 
 // The settings now in force are the ones to put back, unless they are still
 // the console's (a continue without a stop, or a shell that left them).
-void Tty::Resume() {
+void PosixTerminal::Resume() {
   if (!changed_) return;
   WaitForForeground();
   struct termios now;
@@ -100,7 +100,7 @@ void Tty::Resume() {
   SetSettings(console_);
 }
 
-ScreenSize Tty::Size() {
+ScreenSize PosixTerminal::Size() {
   struct winsize ws {};
   ScreenSize size;
   if (::ioctl(fd_, TIOCGWINSZ, &ws) == 0) {
@@ -111,14 +111,14 @@ ScreenSize Tty::Size() {
 }
 
 // A terminal without an erase key (stty erase undef) has only Ctrl-H.
-uint8_t Tty::EraseCharacter() {
+uint8_t PosixTerminal::EraseCharacter() {
   cc_t erase = found_.c_cc[VERASE];
   return erase == _POSIX_VDISABLE ? 8 : erase;
 }
 
-int Tty::TypedAhead() { return typed_ahead_; }
+int PosixTerminal::TypedAhead() { return typed_ahead_; }
 
-void Tty::Write(const uint8_t* bytes, int count) {
+void PosixTerminal::Write(const uint8_t* bytes, int count) {
   while (count > 0) {
     ssize_t n = ::write(fd_, bytes, static_cast<size_t>(count));
     if (n < 0 && errno == EINTR) continue;
@@ -130,7 +130,7 @@ void Tty::Write(const uint8_t* bytes, int count) {
 
 // The run's signals stay blocked from the check until ppoll waits with the
 // mask in force before, so none can arrive unseen in between.
-int Tty::ReadKeys(uint8_t* buffer, int capacity, int timeout_ms) {
+int PosixTerminal::ReadKeys(uint8_t* buffer, int capacity, int timeout_ms) {
   for (;;) {
     RunSignalsBlocked blocked;
     if (CtrlCSignalled()) ctrl_c_.OnCtrlC();
@@ -150,22 +150,22 @@ int Tty::ReadKeys(uint8_t* buffer, int capacity, int timeout_ms) {
   }
 }
 
-unsigned Tty::TakeEvents() {
+unsigned PosixTerminal::TakeEvents() {
   unsigned events = 0;
   if (TakeContinued()) events |= kContinued;
   if (TakeResized()) events |= kResized;
   return events;
 }
 
-void Tty::DiscardTypedAhead() { ::tcflush(fd_, TCIFLUSH); }
+void PosixTerminal::DiscardTypedAhead() { ::tcflush(fd_, TCIFLUSH); }
 
-bool Tty::BreakPending() { return BreakFlag(); }
-void Tty::ClearBreak() { ClearBreakFlag(); }
+bool PosixTerminal::BreakPending() { return BreakFlag(); }
+void PosixTerminal::ClearBreak() { ClearBreakFlag(); }
 
 // /dev/tty has a device number of its own, so the device numbers cannot be
 // compared: a handle is this terminal when it is the controlling terminal
 // of this process's session, as /dev/tty always is.
-bool Tty::IsThisTerminal(int handle) {
+bool PosixTerminal::IsThisTerminal(int handle) {
   if (fd_ < 0 || handle < 0 || !::isatty(handle)) return false;
   pid_t session = ::tcgetsid(handle);
   return session >= 0 && session == ::getsid(0);

@@ -1,5 +1,5 @@
 // The Windows file services on real files (under Wine when built here).
-#include "host/win32/win_files.h"
+#include "host/win32/files.h"
 
 #include <windows.h>
 
@@ -17,7 +17,7 @@ class NoCtrlC final : public CtrlCHandler {
 
 std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 
-class WinFilesTest : public ::testing::Test {
+class Win32FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     wchar_t temp[MAX_PATH];
@@ -86,13 +86,13 @@ class WinFilesTest : public ::testing::Test {
 
   static int serial_;
   NoCtrlC ctrl_c_;
-  WinFiles files_{ctrl_c_};
+  Win32Files files_{ctrl_c_};
   std::string dir_;
 };
 
-int WinFilesTest::serial_ = 0;
+int Win32FilesTest::serial_ = 0;
 
-TEST_F(WinFilesTest, ReadsWritesAndCutsAnExistingTarget) {
+TEST_F(Win32FilesTest, ReadsWritesAndCutsAnExistingTarget) {
   Put("quelle.b3d", "Vertex 1,2,3\r\n");
   Put("ziel.b3d", "a much longer old content that must go");
   IoResult source = Open("quelle.b3d");
@@ -112,7 +112,7 @@ TEST_F(WinFilesTest, ReadsWritesAndCutsAnExistingTarget) {
   EXPECT_EQ(Content("ziel.b3d"), "neu\r\n");
 }
 
-TEST_F(WinFilesTest, FailuresHaveTheirNumbers) {
+TEST_F(Win32FilesTest, FailuresHaveTheirNumbers) {
   CreateDirectoryW(Wide(dir_ + "ordner").c_str(), nullptr);
   Put("schreibgeschuetzt.b3d", "bleibt");
   SetFileAttributesW(Wide(dir_ + "schreibgeschuetzt.b3d").c_str(), FILE_ATTRIBUTE_READONLY);
@@ -130,7 +130,7 @@ TEST_F(WinFilesTest, FailuresHaveTheirNumbers) {
 }
 
 // Whatever the spelling, the source's own file is refused and left whole.
-TEST_F(WinFilesTest, TheSourceUnderAnyNameIsRefused) {
+TEST_F(Win32FilesTest, TheSourceUnderAnyNameIsRefused) {
   CreateDirectoryW(Wide(dir_ + "unter").c_str(), nullptr);
   Put("Langer Dateiname.b3d", "Face 1,2,3\r\n");
   wchar_t short_name[MAX_PATH] = L"";
@@ -160,7 +160,7 @@ TEST_F(WinFilesTest, TheSourceUnderAnyNameIsRefused) {
   files_.Close(source.value);
 }
 
-TEST_F(WinFilesTest, NamesAreCodePage437OrUtf8) {
+TEST_F(Win32FilesTest, NamesAreCodePage437OrUtf8) {
   IoResult dialogue = Create("B\x84ume.b3d");  // as typed in the dialogue
   ASSERT_EQ(dialogue.error, 0);
   files_.Close(dialogue.value);
@@ -171,7 +171,7 @@ TEST_F(WinFilesTest, NamesAreCodePage437OrUtf8) {
   if (command_line.error == 0) files_.Close(command_line.value);
 }
 
-TEST_F(WinFilesTest, DevicesAndDiskFilesAreTold) {
+TEST_F(Win32FilesTest, DevicesAndDiskFilesAreTold) {
   IoResult null_device = files_.Create(reinterpret_cast<const uint8_t*>("NUL"), 3, {});
   ASSERT_EQ(null_device.error, 0);
   FileIdentity device = IdentityOf(null_device.value);
@@ -186,9 +186,9 @@ TEST_F(WinFilesTest, DevicesAndDiskFilesAreTold) {
   files_.Close(disk.value);
 }
 
-TEST_F(WinFilesTest, HandlesRunOutWithFour) {
+TEST_F(Win32FilesTest, HandlesRunOutWithFour) {
   Put("quelle.b3d", "");
-  int opened[WinFiles::kSlots];
+  int opened[Win32Files::kSlots];
   int count = 0;
   for (;;) {
     IoResult result = Open("quelle.b3d");
@@ -196,7 +196,7 @@ TEST_F(WinFilesTest, HandlesRunOutWithFour) {
       EXPECT_EQ(result.error, 4);
       break;
     }
-    ASSERT_LT(count, WinFiles::kSlots);
+    ASSERT_LT(count, Win32Files::kSlots);
     opened[count++] = result.value;
   }
   EXPECT_GE(count, 2) << "a source and a target";

@@ -2,7 +2,7 @@
 
 #include "host/console_channel.h"
 #include "host/ctrl_c.h"
-#include "host/file_host.h"
+#include "host/files.h"
 
 namespace b3d::host {
 

@@ -17,9 +17,13 @@ namespace b3d::host {
 /// changed and put back with TCSADRAIN, never with a flush, so keys typed
 /// ahead are kept. The settings are only ever changed in the foreground;
 /// a program started or continued in the background waits for it.
-class Tty final : public Terminal {
+class PosixTerminal final : public Terminal {
  public:
-  explicit Tty(CtrlCHandler& ctrl_c) : ctrl_c_(ctrl_c) {}
+  /// What the terminal is, for the line that says it cannot be opened.
+  static constexpr bool kIsConsoleWindow = false;
+  static constexpr char kDevice[] = "/dev/tty";
+
+  explicit PosixTerminal(CtrlCHandler& ctrl_c) : ctrl_c_(ctrl_c) {}
 
   bool Start() override;
   void Restore() override;

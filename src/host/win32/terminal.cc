@@ -1,9 +1,9 @@
-#include "host/win32/win_console.h"
+#include "host/win32/terminal.h"
 
 #include <windows.h>
 
-#include "host/file_host.h"
-#include "host/run_handlers.h"
+#include "host/files.h"
+#include "host/signals.h"
 
 namespace b3d::host {
 namespace {
@@ -20,7 +20,7 @@ bool IsConsoleHandle(void* handle) {
   return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
 }
 
-bool WinConsole::Start() {
+bool Win32Terminal::Start() {
   HANDLE input = OpenConsole(L"CONIN$");
   HANDLE output = OpenConsole(L"CONOUT$");
   buffer_.Attach(output != INVALID_HANDLE_VALUE ? output : nullptr);
@@ -36,12 +36,12 @@ bool WinConsole::Start() {
   return false;
 }
 
-void WinConsole::Restore() {
+void Win32Terminal::Restore() {
   keys_.Restore();
   cells_.Restore();
 }
 
-int WinConsole::ReadKeys(uint8_t* buffer, int capacity, int timeout_ms) {
+int Win32Terminal::ReadKeys(uint8_t* buffer, int capacity, int timeout_ms) {
   for (;;) {
     if (CtrlCSignalled()) ctrl_c_.OnCtrlC();
     if (BreakFlag()) return kBreak;
@@ -50,10 +50,10 @@ int WinConsole::ReadKeys(uint8_t* buffer, int capacity, int timeout_ms) {
   }
 }
 
-bool WinConsole::BreakPending() { return BreakFlag(); }
-void WinConsole::ClearBreak() { ClearBreakFlag(); }
+bool Win32Terminal::BreakPending() { return BreakFlag(); }
+void Win32Terminal::ClearBreak() { ClearBreakFlag(); }
 
-bool WinConsole::IsThisTerminal(int handle) {
+bool Win32Terminal::IsThisTerminal(int handle) {
   if (input_ == nullptr) return false;
   if (handle == kStandardInput) return IsConsoleHandle(GetStdHandle(STD_INPUT_HANDLE));
   if (handle == kStandardOutput) return IsConsoleHandle(GetStdHandle(STD_OUTPUT_HANDLE));
