@@ -52,7 +52,7 @@ help_texts() {
 
 # The failure lines' texts, from the program's own table of them.
 failure_texts() {
-  sed -nE 's/.*\{[0-9]+, "([^"]+)"\}.*/\1/p; s/.*return "([^"]+)";.*/\1/p' \
+  sed -nE 's/.*\{host::k[A-Za-z]+, "([^"]+)"\}.*/\1/p; s/.*return "([^"]+)";.*/\1/p' \
     "$source_dir/src/app/failure_line.cc"
 }
 

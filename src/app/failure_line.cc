@@ -1,33 +1,34 @@
 #include "app/failure_line.h"
 
-#include "app/error_report.h"
-
 #include <cstring>
+
+#include "app/error_report.h"
+#include "host/dos_error.h"
 
 namespace b3d {
 namespace {
 
 struct NumberText {
-  uint16_t number;
+  host::DosError number;
   const char* text;
 };
 
 // UTF-8, as the line goes to a terminal or a log of today.
 constexpr NumberText kTexts[] = {
-    {2, "Datei nicht gefunden"},
-    {3, "Pfad nicht gefunden"},
-    {4, "Zu viele offene Dateien"},
-    {5, "Zugriff verweigert"},
-    {6, "Ungültiges Handle"},
-    {101, "Datenträger voll"},
-    {102, "Datei nicht zugeordnet"},
-    {103, "Datei nicht geöffnet"},
-    {104, "Datei nicht zum Lesen geöffnet"},
-    {105, "Datei nicht zum Schreiben geöffnet"},
-    {150, "Schreibgeschützt"},
-    {152, "Laufwerk nicht bereit"},
-    {160, "Schreibfehler"},
-    {162, "Allgemeiner Fehler"},
+    {host::kFileNotFound, "Datei nicht gefunden"},
+    {host::kPathNotFound, "Pfad nicht gefunden"},
+    {host::kTooManyOpenFiles, "Zu viele offene Dateien"},
+    {host::kAccessDenied, "Zugriff verweigert"},
+    {host::kInvalidHandle, "Ungültiges Handle"},
+    {host::kDiskFull, "Datenträger voll"},
+    {host::kFileNotAssigned, "Datei nicht zugeordnet"},
+    {host::kFileNotOpen, "Datei nicht geöffnet"},
+    {host::kNotOpenForInput, "Datei nicht zum Lesen geöffnet"},
+    {host::kNotOpenForOutput, "Datei nicht zum Schreiben geöffnet"},
+    {host::kWriteProtected, "Schreibgeschützt"},
+    {host::kDriveNotReady, "Laufwerk nicht bereit"},
+    {host::kWriteFault, "Schreibfehler"},
+    {host::kGeneralFailure, "Allgemeiner Fehler"},
 };
 
 }  // namespace
@@ -49,11 +50,11 @@ void PutShownName(TextSink& sink, const char* name) {
 }
 
 const char* FailureText(uint16_t number, bool target_is_source) {
-  if (number == 5 && target_is_source) return "Ziel ist die Quelle selbst";
+  if (number == host::kAccessDenied && target_is_source) return "Ziel ist die Quelle selbst";
   for (const NumberText& entry : kTexts) {
     if (entry.number == number) return entry.text;
   }
-  if (number >= 150 && number <= 181) return "Gerätefehler";
+  if (host::IsDeviceError(number)) return "Gerätefehler";
   return "Ein-/Ausgabefehler";
 }
 

@@ -19,10 +19,11 @@
 namespace b3d {
 namespace {
 
-constexpr uint16_t kFileNotFound = 2;
-
 // The checkpoints of the source's steps; the others are the target's.
-bool IsSourceStep(int test) { return test == 8 || test == 12 || test == 13 || test == 16; }
+bool IsSourceStep(Checkpoint at) {
+  return at == Checkpoint::kOpenSource || at == Checkpoint::kCheckSourceEnd ||
+         at == Checkpoint::kReadSourceLine || at == Checkpoint::kCloseSource;
+}
 
 StandardErrorLine g_error_line;
 
@@ -48,15 +49,15 @@ class MirrorRun {
 
   void Explain();
   void AskForNames();
-  void BindArgument(LineFile& file, const char* name, int test);
+  void BindArgument(LineFile& file, const char* name, Checkpoint at);
   void OpenSource();
   void CreateTarget();
   void Convert();
   void Finish();
   void CloseFiles();
-  void Say(const char* text, int test);
-  void IoStop(int test);
-  [[noreturn]] void EndRun(int exit_code, const ErrorLocation* location);
+  void Say(const char* text, Checkpoint at);
+  void IoStop(Checkpoint at);
+  [[noreturn]] void EndRun(int exit_code, const Checkpoint* failed_at);
   [[noreturn]] void EndWithoutTerminal();
   [[noreturn]] void EndWithoutDialogue(int exit_code, bool failed);
 
@@ -64,7 +65,7 @@ class MirrorRun {
   host::PlatformTerminal tty_{ctrl_c_};
   host::PlatformFiles files_{ctrl_c_};
   Console console_{tty_, ctrl_c_};
-  uint16_t last_io_error_ = 0;
+  host::DosError last_io_error_ = host::kNoError;
   LineText line_;
   LineText source_name_;
   LineText target_name_;
@@ -72,14 +73,14 @@ class MirrorRun {
   LineFile target_file_{files_, last_io_error_};
   FaceSlots face_slots_;
   int exit_code_ = 0;
-  const ErrorLocation* error_location_ = nullptr;
+  const Checkpoint* error_location_ = nullptr;
   bool ending_ = false;
   // The conversion from the command line: its names as given, and the
   // checkpoint whose test failed.
   bool without_dialogue_ = false;
   const char* source_argument_ = nullptr;
   const char* target_argument_ = nullptr;
-  int failed_test_ = 0;
+  Checkpoint failed_test_ = Checkpoint::kOpenSource;
 };
 
 void MirrorRun::Run() {
@@ -94,28 +95,28 @@ void MirrorRun::Run() {
   EndRun(0, nullptr);
 }
 
-void MirrorRun::Say(const char* text, int test) {
+void MirrorRun::Say(const char* text, Checkpoint at) {
   console_.WriteLine(text);
-  IoStop(test);
+  IoStop(at);
 }
 
 void MirrorRun::Explain() {
-  Say("Dieses Programm spiegelt b3d-Dateien an der z-Achse.", 1);
-  Say("Achtung: Der Dateiname darf maximal 8 Zeichen lang sein.", 2);
-  Say("Wenn die Datei falsch eingegeben oder nicht gefunden wird,", 3);
-  Say("kommt es zum Absturz...", 4);
-  Say("", 5);
+  Say("Dieses Programm spiegelt b3d-Dateien an der z-Achse.", Checkpoint::kShowPurpose);
+  Say("Achtung: Der Dateiname darf maximal 8 Zeichen lang sein.", Checkpoint::kShowNameLimit);
+  Say("Wenn die Datei falsch eingegeben oder nicht gefunden wird,", Checkpoint::kShowWarning);
+  Say("kommt es zum Absturz...", Checkpoint::kShowCrash);
+  Say("", Checkpoint::kShowBlankLine);
 }
 
 void MirrorRun::AskForNames() {
-  Say("Geben Sie bitte den Dateinamen mit Endung ein:", 6);
+  Say("Geben Sie bitte den Dateinamen mit Endung ein:", Checkpoint::kAskForSource);
   console_.ReadLine(source_name_);
-  IoStop(7);
+  IoStop(Checkpoint::kReadSourceName);
   source_file_.Bind(source_name_);
   OpenSource();
-  Say("Welchen Namen soll die Zieldatei bekommen?", 9);
+  Say("Welchen Namen soll die Zieldatei bekommen?", Checkpoint::kAskForTarget);
   console_.ReadLine(target_name_);
-  IoStop(10);
+  IoStop(Checkpoint::kReadTargetName);
   target_file_.Bind(target_name_);
   CreateTarget();
 }
@@ -124,44 +125,44 @@ void MirrorRun::AskForNames() {
 // source leaves no target behind.
 void MirrorRun::OpenSource() {
   source_file_.OpenForReading();
-  IoStop(8);
+  IoStop(Checkpoint::kOpenSource);
 }
 
 void MirrorRun::CreateTarget() {
   target_file_.Create(&source_file_);
-  IoStop(11);
+  IoStop(Checkpoint::kCreateTarget);
 }
 
 void MirrorRun::Convert() {
   for (;;) {
     bool at_end = source_file_.AtEnd();
-    IoStop(12);
+    IoStop(Checkpoint::kCheckSourceEnd);
     if (at_end) return;
     source_file_.ReadLine(line_);
-    IoStop(13);
+    IoStop(Checkpoint::kReadSourceLine);
     face_slots_.Empty();
     MirrorLine(line_, face_slots_);
     target_file_.WriteLine(line_);
-    IoStop(14);
+    IoStop(Checkpoint::kWriteTargetLine);
   }
 }
 
 void MirrorRun::Finish() {
-  Say("Fertig.", 15);
+  Say("Fertig.", Checkpoint::kShowDone);
   CloseFiles();
 }
 
 void MirrorRun::CloseFiles() {
   source_file_.Close();
-  IoStop(16);
+  IoStop(Checkpoint::kCloseSource);
   target_file_.Close();
-  IoStop(17);
+  IoStop(Checkpoint::kCloseTarget);
 }
 
-void MirrorRun::IoStop(int test) {
-  if (last_io_error_ == 0) return;
-  failed_test_ = test;
-  EndRun(last_io_error_, &CheckpointLocation(test));
+void MirrorRun::IoStop(Checkpoint at) {
+  if (last_io_error_ == host::kNoError) return;
+  failed_test_ = at;
+  EndRun(last_io_error_, &failed_test_);
 }
 
 void MirrorRun::RunWithoutDialogue(const char* source, const char* target) {
@@ -169,9 +170,9 @@ void MirrorRun::RunWithoutDialogue(const char* source, const char* target) {
   source_argument_ = source;
   target_argument_ = target;
   host::InstallCommandLineDispositions();
-  BindArgument(source_file_, source, 8);
+  BindArgument(source_file_, source, Checkpoint::kOpenSource);
   OpenSource();
-  BindArgument(target_file_, target, 11);
+  BindArgument(target_file_, target, Checkpoint::kCreateTarget);
   CreateTarget();
   Convert();
   CloseFiles();
@@ -180,10 +181,10 @@ void MirrorRun::RunWithoutDialogue(const char* source, const char* target) {
 
 // "-" is the standard handle, as the empty name is in the dialogue; an
 // empty argument names no file at all.
-void MirrorRun::BindArgument(LineFile& file, const char* name, int test) {
+void MirrorRun::BindArgument(LineFile& file, const char* name, Checkpoint at) {
   if (name[0] == '\0') {
-    last_io_error_ = kFileNotFound;
-    IoStop(test);
+    last_io_error_ = host::kFileNotFound;
+    IoStop(at);
   }
   if (NamesStandardHandle(name)) {
     file.Bind(LineText());
@@ -195,14 +196,14 @@ void MirrorRun::BindArgument(LineFile& file, const char* name, int test) {
 // The single way out. Signals are blocked first, so that nothing can cut
 // the report or the exit code short; a break still pending when the console
 // closes starts it anew with 255.
-void MirrorRun::EndRun(int exit_code, const ErrorLocation* location) {
-  if (without_dialogue_) EndWithoutDialogue(exit_code, location != nullptr);
+void MirrorRun::EndRun(int exit_code, const Checkpoint* failed_at) {
+  if (without_dialogue_) EndWithoutDialogue(exit_code, failed_at != nullptr);
   if (!ending_) {
     host::BlockAllSignals();
     ending_ = true;
   }
   exit_code_ = exit_code;
-  error_location_ = location;
+  error_location_ = failed_at;
   console_.Close();
   host::RestoreDispositions();
   if (error_location_ != nullptr) {
@@ -218,7 +219,7 @@ void MirrorRun::EndRun(int exit_code, const ErrorLocation* location) {
 void MirrorRun::EndWithoutDialogue(int exit_code, bool failed) {
   if (failed) {
     const char* name = IsSourceStep(failed_test_) ? source_argument_ : target_argument_;
-    bool target_is_source = failed_test_ == 11 && target_file_.RefusedAsTheSource();
+    bool target_is_source = failed_test_ == Checkpoint::kCreateTarget && target_file_.RefusedAsTheSource();
     PutFailureLine(g_error_line, name, last_io_error_, target_is_source);
     g_error_line.Flush();
   }

@@ -10,18 +10,10 @@ namespace {
 
 constexpr int kEndOfData = -1;
 
-// Misuse guards; the run's fixed order never produces them.
-constexpr uint16_t kNotBound = 102;
-constexpr uint16_t kNotOpen = 103;
-constexpr uint16_t kNotReading = 104;
-constexpr uint16_t kNotWriting = 105;
-constexpr uint16_t kDiskFull = 101;
-constexpr uint16_t kAccessDenied = 5;
-
 }  // namespace
 
-void LineFile::Fail(uint16_t error) {
-  if (error == 0) return;
+void LineFile::Fail(host::DosError error) {
+  if (error == host::kNoError) return;
   last_io_error_ = error;
   step_over_ = true;
 }
@@ -46,10 +38,10 @@ bool LineFile::OpenStandard(int handle) {
 
 void LineFile::OpenForReading() {
   BeginStep();
-  if (!bound_) return Fail(kNotBound);
+  if (!bound_) return Fail(host::kFileNotAssigned);
   if (!OpenStandard(host::kStandardInput)) {
     host::IoResult opened = host_.OpenForReading(name_bytes_, name_length_);
-    if (opened.error != 0) return Fail(opened.error);
+    if (opened.error != host::kNoError) return Fail(opened.error);
     handle_ = opened.value;
     standard_handle_ = false;
   }
@@ -60,28 +52,28 @@ void LineFile::OpenForReading() {
 void LineFile::Create(const LineFile* apart_from) {
   BeginStep();
   refused_as_source_ = false;
-  if (!bound_) return Fail(kNotBound);
+  if (!bound_) return Fail(host::kFileNotAssigned);
   host::FileIdentity keep;
   if (apart_from != nullptr && apart_from->mode_ == Mode::kReading &&
-      host_.Identify(apart_from->handle_, keep) != 0) {
+      host_.Identify(apart_from->handle_, keep) != host::kNoError) {
     keep = host::FileIdentity{};
   }
   host::FileIdentity mine;
   if (OpenStandard(host::kStandardOutput)) {
-    if (uint16_t error = host_.Identify(handle_, mine)) return Fail(error);
+    if (host::DosError error = host_.Identify(handle_, mine)) return Fail(error);
     if (host::SameRegularFile(mine, keep)) {
       refused_as_source_ = true;
-      return Fail(kAccessDenied);
+      return Fail(host::kAccessDenied);
     }
   } else {
     host::IoResult created = host_.Create(name_bytes_, name_length_, keep);
-    if (created.error != 0) {
-      refused_as_source_ = created.value == host::kRefusedAsKept;
+    if (created.error != host::kNoError) {
+      refused_as_source_ = created.kept;
       return Fail(created.error);
     }
     handle_ = created.value;
     standard_handle_ = false;
-    if (uint16_t error = host_.Identify(handle_, mine)) {
+    if (host::DosError error = host_.Identify(handle_, mine)) {
       host_.Close(handle_);
       return Fail(error);
     }
@@ -102,7 +94,7 @@ int LineFile::FetchBlock() {
   if (step_over_) return kEndOfData;
   host::IoResult got = host_.Read(handle_, buffer_, kBufferSize);
   count_ = next_ = 0;
-  if (got.error != 0) {
+  if (got.error != host::kNoError) {
     Fail(got.error);
     return kEndOfData;
   }
@@ -117,7 +109,7 @@ int LineFile::FetchBlock() {
 bool LineFile::AtEnd() {
   BeginStep();
   if (mode_ != Mode::kReading) {
-    Fail(kNotReading);
+    Fail(host::kNotOpenForInput);
     return true;
   }
   int next = PeekByte();
@@ -169,7 +161,7 @@ void LineFile::ReadLine(LineText& line) {
   BeginStep();
   if (mode_ != Mode::kReading) {
     line.Clear();
-    return Fail(kNotReading);
+    return Fail(host::kNotOpenForInput);
   }
   ReadText(line);
   FinishLine();
@@ -179,9 +171,9 @@ void LineFile::WriteBuffer() {
   host::IoResult wrote = host_.Write(handle_, buffer_, count_);
   int handed = count_;
   count_ = 0;
-  if (wrote.error != 0) return Fail(wrote.error);
+  if (wrote.error != host::kNoError) return Fail(wrote.error);
   // A character device that takes fewer bytes drops the rest.
-  if (wrote.value < handed && !character_device_) Fail(kDiskFull);
+  if (wrote.value < handed && !character_device_) Fail(host::kDiskFull);
 }
 
 void LineFile::PutBytes(const uint8_t* bytes, int length) {
@@ -198,7 +190,7 @@ void LineFile::PutBytes(const uint8_t* bytes, int length) {
 
 void LineFile::WriteLine(const LineText& line) {
   BeginStep();
-  if (mode_ != Mode::kWriting) return Fail(kNotWriting);
+  if (mode_ != Mode::kWriting) return Fail(host::kNotOpenForOutput);
   static const uint8_t kLineEnd[] = {kCr, kLf};
   PutBytes(line.Bytes(), line.Length());
   if (count_ + 2 < kBufferSize) {  // the usual case, without a call
@@ -212,14 +204,14 @@ void LineFile::WriteLine(const LineText& line) {
 
 void LineFile::Close() {
   BeginStep();
-  if (mode_ == Mode::kClosed) return Fail(kNotOpen);
+  if (mode_ == Mode::kClosed) return Fail(host::kFileNotOpen);
   // The final write is made even when nothing waits.
   if (mode_ == Mode::kWriting) WriteBuffer();
   mode_ = Mode::kClosed;
   count_ = next_ = 0;
   if (standard_handle_) return;
-  uint16_t closed = host_.Close(handle_);
-  if (closed != 0) last_io_error_ = closed;
+  host::DosError closed = host_.Close(handle_);
+  if (closed != host::kNoError) last_io_error_ = closed;
 }
 
 }  // namespace b3d

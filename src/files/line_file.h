@@ -15,7 +15,7 @@ class LineFile {
  public:
   static constexpr int kBufferSize = 128;
 
-  LineFile(host::FileHost& host, uint16_t& last_io_error)
+  LineFile(host::FileHost& host, host::DosError& last_io_error)
       : host_(host), last_io_error_(last_io_error) {}
 
   /// Keeps `name`, whole; an empty name stands for the standard input
@@ -44,7 +44,7 @@ class LineFile {
  private:
   enum class Mode : uint8_t { kClosed, kReading, kWriting };
 
-  void Fail(uint16_t error);
+  void Fail(host::DosError error);
   void BeginStep() { step_over_ = false; }
   int PeekByte() { return next_ < count_ ? buffer_[next_] : FetchBlock(); }
   int FetchBlock();
@@ -57,7 +57,7 @@ class LineFile {
   bool OpenStandard(int handle);
 
   host::FileHost& host_;
-  uint16_t& last_io_error_;
+  host::DosError& last_io_error_;
   LineText name_;
   const uint8_t* name_bytes_ = nullptr;  // the name in use: name_'s or the caller's
   int name_length_ = 0;

@@ -2,19 +2,20 @@
 
 #include <cstdint>
 
+#include "host/dos_error.h"
+
 namespace b3d::host {
 
 /// The standard handles the process was started with.
 inline constexpr int kStandardInput = 0;
 inline constexpr int kStandardOutput = 1;
 
-/// The value of a Create refused because the name designates `keep`.
-inline constexpr int kRefusedAsKept = -2;
-
-/// A handle or a byte count, and the error number of a failed call (0: none).
+/// A handle or a byte count, and what the call ended with.
 struct IoResult {
   int value = 0;
-  uint16_t error = 0;
+  DosError error = kNoError;
+  /// Create: refused because the name designates the file to keep.
+  bool kept = false;
 };
 
 /// Which file a handle designates, so that two handles can be compared.
@@ -39,15 +40,15 @@ class FileHost {
   virtual IoResult OpenForReading(const uint8_t* name, int length) = 0;
   /// Creates a file, or cuts an existing one to length 0. A read-only file,
   /// a directory and the file `keep` designates are refused with 5, before
-  /// anything is cut; the last with kRefusedAsKept as value.
+  /// anything is cut; the last with `kept` set.
   virtual IoResult Create(const uint8_t* name, int length, const FileIdentity& keep) = 0;
-  virtual uint16_t Identify(int handle, FileIdentity& identity) = 0;
+  virtual DosError Identify(int handle, FileIdentity& identity) = 0;
   /// One read call of up to `capacity` bytes; 0 bytes is the end of the data.
   virtual IoResult Read(int handle, uint8_t* buffer, int capacity) = 0;
   /// One write call, continued only where a signal cut it short; returns the
   /// count the platform took.
   virtual IoResult Write(int handle, const uint8_t* bytes, int count) = 0;
-  virtual uint16_t Close(int handle) = 0;
+  virtual DosError Close(int handle) = 0;
 
  protected:
   ~FileHost() = default;

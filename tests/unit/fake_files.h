@@ -27,8 +27,8 @@ class FakeFiles final : public host::FileHost {
   // The Nth call of a kind fails (1-based), once or from then on.
   int fail_read_at = 0, fail_write_at = 0, fail_close_at = 0;
   bool fail_persistently = false;
-  uint16_t failure = 162;
-  uint16_t open_error = 0, create_error = 0;
+  host::DosError failure = host::kGeneralFailure;
+  host::DosError open_error = host::kNoError, create_error = host::kNoError;
 
   int opens = 0, creates = 0, reads = 0, writes = 0, closes = 0;
   std::vector<int> write_sizes;
@@ -39,25 +39,25 @@ class FakeFiles final : public host::FileHost {
   host::IoResult OpenForReading(const uint8_t* name, int length) override {
     ++opens;
     last_name.assign(reinterpret_cast<const char*>(name), static_cast<size_t>(length));
-    if (open_error != 0) return {-1, open_error};
-    return {kSource, 0};
+    if (open_error != host::kNoError) return {-1, open_error};
+    return {kSource, host::kNoError};
   }
   host::IoResult Create(const uint8_t* name, int length, const host::FileIdentity& keep) override {
     ++creates;
     last_name.assign(reinterpret_cast<const char*>(name), static_cast<size_t>(length));
     kept = keep;
-    if (create_error != 0) return {-1, create_error};
-    if (host::SameRegularFile(target_identity, keep)) return {host::kRefusedAsKept, 5};
+    if (create_error != host::kNoError) return {-1, create_error};
+    if (host::SameRegularFile(target_identity, keep)) return {-1, host::kAccessDenied, true};
     target.clear();
-    return {kTarget, 0};
+    return {kTarget, host::kNoError};
   }
-  uint16_t Identify(int handle, host::FileIdentity& identity) override {
+  host::DosError Identify(int handle, host::FileIdentity& identity) override {
     if (handle == kSource || handle == host::kStandardInput) identity = source_identity;
     else if (handle == kTarget) identity = target_identity;
     else if (handle == host::kStandardOutput) identity = standard_output_identity;
-    else return 6;
+    else return host::kInvalidHandle;
     if (handle == kTarget) identity.character_device = target_is_device;
-    return 0;
+    return host::kNoError;
   }
   host::IoResult Read(int, uint8_t* buffer, int capacity) override {
     ++reads;
@@ -67,7 +67,7 @@ class FakeFiles final : public host::FileHost {
     if (n > bytes_per_read) n = bytes_per_read;
     std::memcpy(buffer, source.data() + read_position_, static_cast<size_t>(n));
     read_position_ += static_cast<size_t>(n);
-    return {n, 0};
+    return {n, host::kNoError};
   }
   host::IoResult Write(int, const uint8_t* bytes, int count) override {
     ++writes;
@@ -77,12 +77,12 @@ class FakeFiles final : public host::FileHost {
     if (target_room >= 0 && taken > target_room) taken = static_cast<int>(target_room);
     if (target_room >= 0) target_room -= taken;
     target.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(taken));
-    return {taken, 0};
+    return {taken, host::kNoError};
   }
-  uint16_t Close(int handle) override {
+  host::DosError Close(int handle) override {
     ++closes;
     closed_handles.push_back(handle);
-    return Fails(closes, fail_close_at) ? 6 : 0;
+    return Fails(closes, fail_close_at) ? host::kInvalidHandle : host::kNoError;
   }
 
  private:

@@ -18,7 +18,7 @@ using testing::Text;
 /// The run's loop without the line rules: every line read is written back.
 struct Copier {
   FakeFiles files;
-  uint16_t last_io_error = 0;
+  host::DosError last_io_error = host::kNoError;
   LineFile source{files, last_io_error};
   LineFile target{files, last_io_error};
 
@@ -170,7 +170,7 @@ TEST(LineFile, AFailedReadIsTheEndOfTheDataForItsStep) {
     copier.files.source = std::string(200, 'a') + "\r\nb\r\n";
     copier.files.fail_read_at = 2;
     copier.files.fail_persistently = persistent;
-    copier.files.failure = 5;
+    copier.files.failure = host::kAccessDenied;
     // The first line's text runs into the failed second block: the read
     // step ends there, without another call, and the run stops at test 13.
     EXPECT_EQ(copier.Run(), 13);
@@ -184,14 +184,14 @@ TEST(LineFile, AFailedReadAtTheEndTestStopsThere) {
   Copier copier;
   copier.files.source = "a\r\n";
   copier.files.fail_read_at = 1;
-  copier.files.failure = 6;
+  copier.files.failure = host::kInvalidHandle;
   EXPECT_EQ(copier.Run(), 12);
   EXPECT_EQ(copier.last_io_error, 6);
 }
 
 TEST(LineFile, TheEndIsNeverRemembered) {
   FakeFiles files;
-  uint16_t error = 0;
+  host::DosError error = host::kNoError;
   LineFile source(files, error);
   source.Bind(Text("in"));
   source.OpenForReading();
@@ -208,7 +208,7 @@ TEST(LineFile, AFailedWriteKeepsItsNumber) {
   Copier copier;
   copier.files.source = std::string(300, 'a') + "\r\n";
   copier.files.fail_write_at = 2;
-  copier.files.failure = 160;
+  copier.files.failure = host::kWriteFault;
   EXPECT_EQ(copier.Run(), 14);
   EXPECT_EQ(copier.last_io_error, 160);
   EXPECT_EQ(copier.files.target, std::string(128, 'a'));
@@ -219,7 +219,7 @@ TEST(LineFile, CloseFailuresGive6EvenAfterAFailedFinalWrite) {
   Copier copier;
   copier.files.source = "abc\r\n";
   copier.files.fail_write_at = 1;
-  copier.files.failure = 162;
+  copier.files.failure = host::kGeneralFailure;
   copier.files.fail_close_at = 2;  // the target's close
   EXPECT_EQ(copier.Run(), 17);
   EXPECT_EQ(copier.last_io_error, 6);
@@ -234,13 +234,13 @@ TEST(LineFile, CloseFailuresGive6EvenAfterAFailedFinalWrite) {
 
 TEST(LineFile, OpenAndCreateFailuresLeaveTheFileClosed) {
   Copier opening;
-  opening.files.open_error = 2;
+  opening.files.open_error = host::kFileNotFound;
   EXPECT_EQ(opening.Run(), 8);
   EXPECT_EQ(opening.files.creates, 0);
   EXPECT_FALSE(opening.source.IsOpen());
 
   Copier creating;
-  creating.files.create_error = 5;
+  creating.files.create_error = host::kAccessDenied;
   EXPECT_EQ(creating.Run(), 11);
   EXPECT_FALSE(creating.target.IsOpen());
   EXPECT_EQ(creating.files.reads, 0);
@@ -277,12 +277,12 @@ TEST(LineFile, ARefusalAsTheSourceIsToldFromOtherDeniedAccess) {
     const char* what;
     bool target_is_source;
     bool on_standard_output;
-    uint16_t create_error;
+    host::DosError create_error;
   };
   const Case cases[] = {
-      {"named target that is the source", true, false, 0},
-      {"standard output that is the source", true, true, 0},
-      {"read-only target", false, false, 5},
+      {"named target that is the source", true, false, host::kNoError},
+      {"standard output that is the source", true, true, host::kNoError},
+      {"read-only target", false, false, host::kAccessDenied},
   };
   for (const Case& c : cases) {
     Copier copier;
@@ -300,7 +300,7 @@ TEST(LineFile, ARefusalAsTheSourceIsToldFromOtherDeniedAccess) {
 
 TEST(LineFile, ANameBoundWholeReachesThePlatformWhole) {
   FakeFiles files;
-  uint16_t error = 0;
+  host::DosError error = host::kNoError;
   LineFile source(files, error);
   std::string name(300, 'n');
   source.BindWhole(reinterpret_cast<const uint8_t*>(name.data()), static_cast<int>(name.size()));
@@ -316,7 +316,7 @@ TEST(LineFile, ANameBoundWholeReachesThePlatformWhole) {
 TEST(LineFile, TypedNamesAreUsedWhole) {
   for (size_t length : {79u, 80u, 99u, 126u}) {
     FakeFiles files;
-    uint16_t error = 0;
+    host::DosError error = host::kNoError;
     LineFile source(files, error), target(files, error);
     std::string name(length, 'n');
     name[0] = ' ';  // no trimming, no case change
@@ -348,12 +348,12 @@ TEST(LineFile, MisuseGuards) {
       {"write closed", [](LineFile& f, LineText& l) { f.WriteLine(l); }, 105},
   };
   for (const Case& c : cases) {
-    uint16_t error = 0;
+    host::DosError error = host::kNoError;
     LineFile file(files, error);
     c.step(file, line);
     EXPECT_EQ(error, c.number) << c.what;
   }
-  uint16_t error = 0;
+  host::DosError error = host::kNoError;
   LineFile target(files, error);
   target.Bind(Text("t"));
   target.Create();
@@ -369,7 +369,7 @@ TEST(LineFile, MisuseGuards) {
 TEST(LineFile, ANumberOnceSetIsNeverSetBack) {
   Copier copier;
   copier.files.source = "a\r\n";
-  copier.last_io_error = 4;
+  copier.last_io_error = host::kTooManyOpenFiles;
   copier.source.Bind(Text("in"));
   copier.source.OpenForReading();
   EXPECT_EQ(copier.last_io_error, 4);

@@ -28,7 +28,7 @@ std::string MirrorObject(const std::string& source, int bytes_per_read = 128) {
   FakeFiles files;
   files.source = source;
   files.bytes_per_read = bytes_per_read;
-  uint16_t error = 0;
+  host::DosError error = host::kNoError;
   LineFile in(files, error), out(files, error);
   in.Bind(Text("in.b3d"));
   in.OpenForReading();

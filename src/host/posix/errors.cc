@@ -4,44 +4,44 @@
 
 namespace b3d::host {
 
-uint16_t DosErrorFromErrno(int errnum, FileStep step) {
+DosError DosErrorFromErrno(int errnum, FileStep step) {
   const bool making_entry = step == FileStep::kOpen || step == FileStep::kCreate;
-  if (step == FileStep::kClose) return 6;  // a failed close is an invalid handle
+  if (step == FileStep::kClose) return kInvalidHandle;  // a failed close is an invalid handle
   switch (errnum) {
     case ENOENT:
-      return step == FileStep::kCreate ? 3 : 2;
+      return step == FileStep::kCreate ? kPathNotFound : kFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
-      return 3;
+      return kPathNotFound;
     case EMFILE:
     case ENFILE:
-      return 4;
+      return kTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EISDIR:
     case ETXTBSY:
     case EEXIST:
-      return 5;
+      return kAccessDenied;
     case ENOSPC:
     case EDQUOT:
-      return making_entry ? 5 : 101;  // no room for a new entry, or disk full
+      return making_entry ? kAccessDenied : kDiskFull;  // no room for a new entry, or for data
     case EFBIG:
-      return 101;
+      return kDiskFull;
     case EBADF:
-      return 6;
+      return kInvalidHandle;
     case EROFS:
-      return 150;  // write-protected
+      return kWriteProtected;
     case EPIPE:
-      return 160;  // write fault
+      return kWriteFault;
     case ENXIO:
     case ENODEV:
     case ENOMEDIUM:
     case ETIMEDOUT:
     case ESTALE:
-      return 152;  // not ready
+      return kDriveNotReady;
     default:
-      return 162;  // general failure, EIO among them
+      return kGeneralFailure;  // EIO among them
   }
 }
 

@@ -83,9 +83,9 @@ IoResult PosixFiles::OpenFailure(const char* path, int errnum, bool creating) {
   return {-1, DosErrorFromErrno(errnum, creating ? FileStep::kCreate : FileStep::kOpen)};
 }
 
-IoResult PosixFiles::Refuse(int fd, int value) {
+IoResult PosixFiles::Refuse(int fd, bool kept) {
   ::close(fd);
-  return {value, 5};
+  return {-1, kAccessDenied, kept};
 }
 
 IoResult PosixFiles::OpenForReading(const uint8_t* name, int length) {
@@ -95,7 +95,7 @@ IoResult PosixFiles::OpenForReading(const uint8_t* name, int length) {
   if (fd < 0) return OpenFailure(path.text, errno, false);
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) return Refuse(fd);
-  return {fd, 0};
+  return {fd, kNoError};
 }
 
 // The file is opened without cutting it, looked at, and only then cut, so
@@ -116,21 +116,21 @@ IoResult PosixFiles::Create(const uint8_t* name, int length, const FileIdentity&
     ::close(fd);
     return {-1, DosErrorFromErrno(saved_errno, FileStep::kCreate)};
   }
-  if (SameRegularFile(IdentityOf(st), keep)) return Refuse(fd, kRefusedAsKept);
+  if (SameRegularFile(IdentityOf(st), keep)) return Refuse(fd, true);
   if (!created && ReadOnly(st)) return Refuse(fd);
   if (S_ISREG(st.st_mode) && st.st_size != 0 && ::ftruncate(fd, 0) != 0) {
     int saved_errno = errno;
     ::close(fd);
     return {-1, DosErrorFromErrno(saved_errno, FileStep::kCreate)};
   }
-  return {fd, 0};
+  return {fd, kNoError};
 }
 
-uint16_t PosixFiles::Identify(int handle, FileIdentity& identity) {
+DosError PosixFiles::Identify(int handle, FileIdentity& identity) {
   struct stat st;
   if (::fstat(handle, &st) != 0) return DosErrorFromErrno(errno, FileStep::kOpen);
   identity = IdentityOf(st);
-  return 0;
+  return kNoError;
 }
 
 // Asked once for each handle: the source and the target take turns.
@@ -149,12 +149,12 @@ bool PosixFiles::IsConsoleTerminal(int handle) {
 IoResult PosixFiles::Read(int handle, uint8_t* buffer, int capacity) {
   if (IsConsoleTerminal(handle)) {
     CheckCtrlC();
-    return {console_->ReadAsFile(buffer, capacity), 0};
+    return {console_->ReadAsFile(buffer, capacity), kNoError};
   }
   for (;;) {
     CheckCtrlC();
     ssize_t n = ::read(handle, buffer, static_cast<size_t>(capacity));
-    if (n >= 0) return {static_cast<int>(n), 0};
+    if (n >= 0) return {static_cast<int>(n), kNoError};
     if (errno != EINTR) return {0, DosErrorFromErrno(errno, FileStep::kRead)};
   }
 }
@@ -163,7 +163,7 @@ IoResult PosixFiles::Write(int handle, const uint8_t* bytes, int count) {
   if (IsConsoleTerminal(handle)) {
     CheckCtrlC();
     console_->WriteAsFile(bytes, count);
-    return {count, 0};
+    return {count, kNoError};
   }
   int done = 0;
   do {
@@ -178,15 +178,15 @@ IoResult PosixFiles::Write(int handle, const uint8_t* bytes, int count) {
     // A short write that no signal explains is the platform's answer.
     if (done < count && SignalsSeen() == signals_before) break;
   } while (done < count);
-  return {done, 0};
+  return {done, kNoError};
 }
 
-uint16_t PosixFiles::Close(int handle) {
+DosError PosixFiles::Close(int handle) {
   for (CheckedHandle& checked : checked_) {
     if (checked.handle == handle) checked.handle = -1;  // the number may come back
   }
   // Never made again: on Linux the descriptor is gone after any close.
-  return ::close(handle) == 0 ? 0 : DosErrorFromErrno(errno, FileStep::kClose);
+  return ::close(handle) == 0 ? kNoError : DosErrorFromErrno(errno, FileStep::kClose);
 }
 
 }  // namespace b3d::host

@@ -20,16 +20,16 @@ class PosixFiles final : public FileHost {
 
   IoResult OpenForReading(const uint8_t* name, int length) override;
   IoResult Create(const uint8_t* name, int length, const FileIdentity& keep) override;
-  uint16_t Identify(int handle, FileIdentity& identity) override;
+  DosError Identify(int handle, FileIdentity& identity) override;
   IoResult Read(int handle, uint8_t* buffer, int capacity) override;
   IoResult Write(int handle, const uint8_t* bytes, int count) override;
-  uint16_t Close(int handle) override;
+  DosError Close(int handle) override;
 
  private:
   void CheckCtrlC();
   int OpenRetrying(const char* path, int flags);
   IoResult OpenFailure(const char* path, int errnum, bool creating);
-  IoResult Refuse(int fd, int value = -1);
+  IoResult Refuse(int fd, bool kept = false);
 
   bool IsConsoleTerminal(int handle);
 

@@ -6,17 +6,10 @@ namespace b3d::host {
 namespace {
 
 // The critical errors of DOS, from "write-protected" (19) to "general
-// failure" (31), become 150 to 162 as the critical-error handler made them.
+// failure" (31), become the device errors from 150 on, as the critical-error
+// handler made them.
 constexpr unsigned long kFirstCritical = ERROR_WRITE_PROTECT;
 constexpr unsigned long kLastCritical = ERROR_GEN_FAILURE;
-constexpr uint16_t kFirstCriticalNumber = 150;
-
-constexpr uint16_t kPathNotFound = 3;
-constexpr uint16_t kAccessDenied = 5;
-constexpr uint16_t kInvalidHandle = 6;
-constexpr uint16_t kDiskFull = 101;
-constexpr uint16_t kWriteFault = 160;
-constexpr uint16_t kGeneralFailure = 162;
 
 bool IsNameError(unsigned long error) {
   switch (error) {
@@ -33,10 +26,10 @@ bool IsNameError(unsigned long error) {
 
 }  // namespace
 
-uint16_t DosErrorFromWin32(unsigned long error, FileStep step) {
+DosError DosErrorFromWin32(unsigned long error, FileStep step) {
   if (step == FileStep::kClose) return kInvalidHandle;  // as on the PC
   if (step == FileStep::kRead && (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)) {
-    return 0;
+    return kNoError;
   }
   // A pipe whose reader has gone: Windows says "being closed" (232), Wine
   // "no process on the other end" (233).
@@ -45,7 +38,7 @@ uint16_t DosErrorFromWin32(unsigned long error, FileStep step) {
     return kWriteFault;
   }
   if (error >= kFirstCritical && error <= kLastCritical) {
-    return static_cast<uint16_t>(kFirstCriticalNumber + (error - kFirstCritical));
+    return static_cast<DosError>(kWriteProtected + (error - kFirstCritical));
   }
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
@@ -53,7 +46,7 @@ uint16_t DosErrorFromWin32(unsigned long error, FileStep step) {
     case ERROR_TOO_MANY_OPEN_FILES:
     case ERROR_ACCESS_DENIED:
     case ERROR_INVALID_HANDLE:
-      return static_cast<uint16_t>(error);
+      return static_cast<DosError>(error);  // DOS's own numbers
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
       return kAccessDenied;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "host/file_step.h"
+#include "host/dos_error.h"
 
 namespace b3d::host {
 
@@ -10,6 +10,6 @@ namespace b3d::host {
 /// error number. Windows keeps DOS's numbers, so most pass unchanged; on a
 /// read, a broken pipe and the end of the file are no failure but the end
 /// of the data, and give 0.
-uint16_t DosErrorFromWin32(unsigned long error, FileStep step);
+DosError DosErrorFromWin32(unsigned long error, FileStep step);
 
 }  // namespace b3d::host

@@ -12,12 +12,10 @@ namespace {
 // Names are at most 255 bytes; each becomes at most one UTF-16 unit, or two
 // for a 4-byte UTF-8 sequence.
 constexpr int kWideNameCapacity = 512;
-constexpr uint16_t kAccessDenied = 5;
-constexpr uint16_t kTooManyOpenFiles = 4;
 
 bool g_names_utf8 = false;
 
-uint16_t LastError(FileStep step) { return DosErrorFromWin32(GetLastError(), step); }
+DosError LastError(FileStep step) { return DosErrorFromWin32(GetLastError(), step); }
 
 bool IsDirectory(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info;
@@ -61,16 +59,16 @@ IoResult Win32Files::Take(void* opened, FileStep step) {
   for (int slot = kFirstSlot; slot < kSlots; ++slot) {
     if (slots_[slot] == nullptr) {
       slots_[slot] = opened;
-      return {slot, 0};
+      return {slot, kNoError};
     }
   }
   CloseHandle(opened);
   return {-1, kTooManyOpenFiles};
 }
 
-IoResult Win32Files::Refuse(int handle, int value) {
+IoResult Win32Files::Refuse(int handle, bool kept) {
   Close(handle);
-  return {value, kAccessDenied};
+  return {-1, kAccessDenied, kept};
 }
 
 bool Win32Files::IsConsole(void* handle) const {
@@ -79,12 +77,12 @@ bool Win32Files::IsConsole(void* handle) const {
 
 IoResult Win32Files::OpenForReading(const uint8_t* name, int length) {
   wchar_t wide[kWideNameCapacity];
-  if (!WideName(name, length, wide, kWideNameCapacity)) return {-1, 3};
+  if (!WideName(name, length, wide, kWideNameCapacity)) return {-1, kPathNotFound};
   CheckCtrlC();
   HANDLE opened = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   IoResult taken = Take(opened, FileStep::kOpen);
-  if (taken.error == 0 && IsDirectory(opened)) return Refuse(taken.value);
+  if (taken.error == kNoError && IsDirectory(opened)) return Refuse(taken.value);
   return taken;
 }
 
@@ -92,51 +90,51 @@ IoResult Win32Files::OpenForReading(const uint8_t* name, int length) {
 // that a refused target stays exactly as it was.
 IoResult Win32Files::Create(const uint8_t* name, int length, const FileIdentity& keep) {
   wchar_t wide[kWideNameCapacity];
-  if (!WideName(name, length, wide, kWideNameCapacity)) return {-1, 3};
+  if (!WideName(name, length, wide, kWideNameCapacity)) return {-1, kPathNotFound};
   CheckCtrlC();
   HANDLE opened = CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   IoResult taken = Take(opened, FileStep::kCreate);
-  if (taken.error != 0) return taken;
+  if (taken.error != kNoError) return taken;
   FileIdentity identity;
-  if (uint16_t error = Identify(taken.value, identity)) {
+  if (DosError error = Identify(taken.value, identity)) {
     Close(taken.value);
     return {-1, error};
   }
-  if (SameRegularFile(identity, keep)) return Refuse(taken.value, kRefusedAsKept);
+  if (SameRegularFile(identity, keep)) return Refuse(taken.value, true);
   if (GetFileType(opened) == FILE_TYPE_DISK && !SetEndOfFile(opened)) {
-    uint16_t error = LastError(FileStep::kCreate);
+    DosError error = LastError(FileStep::kCreate);
     Close(taken.value);
     return {-1, error};
   }
   return taken;
 }
 
-uint16_t Win32Files::Identify(int handle, FileIdentity& identity) {
+DosError Win32Files::Identify(int handle, FileIdentity& identity) {
   HANDLE h = HandleOf(handle);
   identity = FileIdentity{};
   SetLastError(NO_ERROR);
   DWORD type = GetFileType(h);
   if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) return LastError(FileStep::kOpen);
   identity.character_device = type == FILE_TYPE_CHAR;
-  if (type != FILE_TYPE_DISK) return 0;
+  if (type != FILE_TYPE_DISK) return kNoError;
   // Wine does not answer for a standard handle that the shell redirected
   // to a file: such a file has no identity to compare, and is no device.
   BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(h, &info)) return 0;
+  if (!GetFileInformationByHandle(h, &info)) return kNoError;
   identity.regular = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   identity.device = info.dwVolumeSerialNumber;
   identity.inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  return 0;
+  return kNoError;
 }
 
 IoResult Win32Files::Read(int handle, uint8_t* buffer, int capacity) {
   CheckCtrlC();
   HANDLE h = HandleOf(handle);
-  if (IsConsole(h)) return {console_->ReadAsFile(buffer, capacity), 0};
+  if (IsConsole(h)) return {console_->ReadAsFile(buffer, capacity), kNoError};
   DWORD got = 0;
   if (ReadFile(h, buffer, static_cast<DWORD>(capacity), &got, nullptr)) {
-    return {static_cast<int>(got), 0};
+    return {static_cast<int>(got), kNoError};
   }
   CheckCtrlC();  // a read cancelled for the Ctrl-C ends the run here
   return {0, LastError(FileStep::kRead)};
@@ -148,20 +146,20 @@ IoResult Win32Files::Write(int handle, const uint8_t* bytes, int count) {
   HANDLE h = HandleOf(handle);
   if (IsConsole(h)) {
     console_->WriteAsFile(bytes, count);
-    return {count, 0};
+    return {count, kNoError};
   }
   DWORD written = 0;
   if (WriteFile(h, bytes, static_cast<DWORD>(count), &written, nullptr)) {
-    return {static_cast<int>(written), 0};
+    return {static_cast<int>(written), kNoError};
   }
   CheckCtrlC();
   return {static_cast<int>(written), LastError(FileStep::kWrite)};
 }
 
-uint16_t Win32Files::Close(int handle) {
+DosError Win32Files::Close(int handle) {
   HANDLE h = HandleOf(handle);
   if (handle >= kFirstSlot && handle < kSlots) slots_[handle] = nullptr;
-  return CloseHandle(h) ? 0 : LastError(FileStep::kClose);
+  return CloseHandle(h) ? kNoError : LastError(FileStep::kClose);
 }
 
 }  // namespace b3d::host

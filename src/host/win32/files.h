@@ -2,7 +2,7 @@
 
 #include "host/ctrl_c.h"
 #include "host/files.h"
-#include "host/file_step.h"
+#include "host/dos_error.h"
 #include "host/console_channel.h"
 
 namespace b3d::host {
@@ -24,10 +24,10 @@ class Win32Files final : public FileHost {
 
   IoResult OpenForReading(const uint8_t* name, int length) override;
   IoResult Create(const uint8_t* name, int length, const FileIdentity& keep) override;
-  uint16_t Identify(int handle, FileIdentity& identity) override;
+  DosError Identify(int handle, FileIdentity& identity) override;
   IoResult Read(int handle, uint8_t* buffer, int capacity) override;
   IoResult Write(int handle, const uint8_t* bytes, int count) override;
-  uint16_t Close(int handle) override;
+  DosError Close(int handle) override;
 
  private:
   static constexpr int kFirstSlot = 3;
@@ -36,7 +36,7 @@ class Win32Files final : public FileHost {
   void* HandleOf(int handle) const;
   bool WideName(const uint8_t* name, int length, wchar_t* wide, int capacity) const;
   IoResult Take(void* opened, FileStep step);
-  IoResult Refuse(int handle, int value = -1);
+  IoResult Refuse(int handle, bool kept = false);
   bool IsConsole(void* handle) const;
 
   CtrlCHandler& ctrl_c_;
