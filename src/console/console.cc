@@ -6,8 +6,21 @@
 
 namespace b3d {
 
-bool Console::Start() {
-  if (!terminal_.Start()) return false;
+using host::Stop;
+
+namespace {
+
+host::IoResult Stopped(Stop stop) {
+  host::IoResult result;
+  result.stop = stop;
+  return result;
+}
+
+}  // namespace
+
+host::StartResult Console::Start() {
+  host::StartResult started = terminal_.Start();
+  if (started != host::StartResult::kStarted) return started;
   host::ScreenSize size = terminal_.Size();
   screen_.SetSize(size.columns, size.rows);
   decoder_ = KeyDecoder(terminal_.EraseCharacter());
@@ -15,75 +28,81 @@ bool Console::Start() {
   terminal_.ClearBreak();
   screen_.NoBlinking();  // as the PC's console start cleared the blink bit
   started_ = true;
-  return true;
+  return started;
 }
 
-void Console::Clear() {
-  ServiceEvents();
+Stop Console::Clear() {
+  if (Stop stop = ServiceEvents(); stop != Stop::kNone) return stop;
   screen_.Clear();
   screen_.Flush();
+  return Stop::kNone;
 }
 
-void Console::WriteLine(const LineText& text) {
-  for (int i = 1; i <= text.Length(); ++i) WriteCharacter(text.At(i));
-  WriteCharacter(kCr);
-  WriteCharacter(kLf);
-  HandOver();
+Stop Console::WriteLine(const LineText& text) {
+  for (int i = 1; i <= text.Length(); ++i) {
+    if (Stop stop = WriteCharacter(text.At(i)); stop != Stop::kNone) return stop;
+  }
+  if (Stop stop = WriteCharacter(kCr); stop != Stop::kNone) return stop;
+  if (Stop stop = WriteCharacter(kLf); stop != Stop::kNone) return stop;
+  return HandOver();
 }
 
-void Console::WriteCharacter(uint8_t code) {
+Stop Console::WriteCharacter(uint8_t code) {
   output_[output_length_++] = code;
-  if (output_length_ == kBufferSize) HandOver();
+  return output_length_ == kBufferSize ? HandOver() : Stop::kNone;
 }
 
-void Console::HandOver() {
-  ServiceEvents();
-  ShowOutput();
+Stop Console::HandOver() {
+  if (Stop stop = ServiceEvents(); stop != Stop::kNone) return stop;
+  return ShowOutput();
 }
 
-void Console::ShowOutput() {
+Stop Console::ShowOutput() {
   int length = output_length_;
   output_length_ = 0;
   for (int i = 0; i < length; ++i) screen_.Put(output_[i]);
   screen_.Flush();
-  BreakCheck();
+  return BreakCheck();
 }
 
-void Console::BreakCheck() {
-  if (!terminal_.BreakPending()) return;
+Stop Console::BreakCheck() {
+  if (!terminal_.BreakPending()) return Stop::kNone;
   terminal_.ClearBreak();
   DropKeysInHand();
   terminal_.DiscardTypedAhead();
   static const uint8_t kShown[] = {'^', 'C', kCr, kLf};
   for (uint8_t code : kShown) screen_.Put(code);
   screen_.Flush();
-  ctrl_c_.OnCtrlC();
+  return Stop::kBreak;
 }
 
 // A continue or a resize: the terminal may show anything by now, so the
 // whole screen is drawn anew from the model, at the size the terminal has.
-void Console::ServiceEvents() {
+Stop Console::ServiceEvents() {
   unsigned events = terminal_.TakeEvents();
-  if (events == 0) return;
+  if (events == 0) return Stop::kNone;
   if ((events & host::Terminal::kContinued) != 0) {
-    terminal_.Resume();
+    if (Stop stop = terminal_.Resume(); stop != Stop::kNone) return stop;
     screen_.NoBlinking();
   }
   host::ScreenSize size = terminal_.Size();
   screen_.Resize(size.columns, size.rows);
+  return Stop::kNone;
 }
 
-void Console::ReadLine(LineText& line) {
+Stop Console::ReadLine(LineText& line) {
   editor_.Begin();
   for (;;) {
-    int key = NextKey();
-    BreakCheck();
+    int key = kNoKey;
+    if (Stop stop = NextKey(key); stop != Stop::kNone) return stop;
+    if (Stop stop = BreakCheck(); stop != Stop::kNone) return stop;
     if (key == kNoKey) continue;
     bool finished = editor_.Key(key);
     screen_.Flush();
     if (finished) break;
   }
   line = Slice(editor_.Line(), 1, LineText::kCapacity);
+  return Stop::kNone;
 }
 
 // What the shell's settings made of Enter before the start is an LF.
@@ -102,28 +121,35 @@ int Console::DecodeBuffered() {
   return kNoKey;
 }
 
-// Waits for bytes: their count, or what else ended the wait. An event is
-// dealt with at once: the screen is drawn anew.
-int Console::WaitForKeys(int timeout_ms) {
+// Waits for bytes: `got` is their count, or what else ended the wait. An
+// event is dealt with at once: the screen is drawn anew.
+Stop Console::WaitForKeys(int timeout_ms, int& got) {
   screen_.Flush();
-  int got = terminal_.ReadKeys(bytes_, sizeof bytes_, timeout_ms);
+  got = terminal_.ReadKeys(bytes_, sizeof bytes_, timeout_ms);
   bytes_next_ = 0;
   bytes_count_ = got > 0 ? got : 0;
-  if (got == host::Terminal::kEvent) ServiceEvents();
-  return got;
+  if (got == host::Terminal::kTerminated) return Stop::kTermination;
+  if (got == host::Terminal::kEvent) return ServiceEvents();
+  return Stop::kNone;
 }
 
-// kNoKey when a break is pending. A lone Esc is one only when its wait ran
-// out; after an event the wait begins anew.
-int Console::NextKey() {
+// `key` is kNoKey when a break is pending. A lone Esc is one only when its
+// wait ran out; after an event the wait begins anew.
+Stop Console::NextKey(int& key) {
   for (;;) {
-    int key = DecodeBuffered();
-    if (key != kNoKey) return key;
+    key = DecodeBuffered();
+    if (key != kNoKey) return Stop::kNone;
     bool in_sequence = decoder_.InSequence();
-    int got = WaitForKeys(in_sequence ? kEscapeTimeoutMs : -1);
+    int got = 0;
+    if (Stop stop = WaitForKeys(in_sequence ? kEscapeTimeoutMs : -1, got); stop != Stop::kNone) {
+      return stop;
+    }
     if (got > 0) continue;
-    if (got == host::Terminal::kBreak) return kNoKey;
-    if (got == host::Terminal::kTimedOut && in_sequence) return decoder_.Timeout();
+    if (got == host::Terminal::kBreak) return Stop::kNone;
+    if (got == host::Terminal::kTimedOut && in_sequence) {
+      key = decoder_.Timeout();
+      return Stop::kNone;
+    }
   }
 }
 
@@ -133,11 +159,14 @@ void Console::DropKeysInHand() {
   decoder_.Reset();
 }
 
-int Console::ReadAsFile(uint8_t* buffer, int capacity) {
+host::IoResult Console::ReadAsFile(uint8_t* buffer, int capacity) {
+  if (terminal_.TerminationPending()) return host::kTerminated;
   was_source_ = true;
-  ServiceEvents();
-  while (!piece_ready_ && !data_ended_) SourceKey();
-  if (!piece_ready_) return 0;
+  if (Stop stop = ServiceEvents(); stop != Stop::kNone) return Stopped(stop);
+  while (!piece_ready_ && !data_ended_) {
+    if (Stop stop = SourceKey(); stop != Stop::kNone) return Stopped(stop);
+  }
+  if (!piece_ready_) return {};
   int count = piece_length_ - piece_handed_;
   if (count > capacity) count = capacity;
   std::memcpy(buffer, piece_ + piece_handed_, static_cast<size_t>(count));
@@ -146,47 +175,48 @@ int Console::ReadAsFile(uint8_t* buffer, int capacity) {
     piece_length_ = piece_handed_ = 0;
     piece_ready_ = false;
   }
-  return count;
+  return {count};
 }
 
 // One key of the terminal as a source. Bytes come in as typed or pasted;
 // escape sequences and control keys that mean nothing here are dropped as
 // the line editor drops them. Tab is data: objects separate their numbers
 // with it, and a pasted one must come out whole.
-void Console::SourceKey() {
-  int key = NextKey();
-  BreakCheck();
-  if (key == kNoKey) return;
+Stop Console::SourceKey() {
+  int key = kNoKey;
+  if (Stop stop = NextKey(key); stop != Stop::kNone) return stop;
+  if (Stop stop = BreakCheck(); stop != Stop::kNone) return stop;
+  if (key == kNoKey) return Stop::kNone;
   bool after_cr = after_cr_;
   after_cr_ = false;
   switch (key) {
     case kCr:
       after_cr_ = true;
       EndSourceLine();
-      return;
+      return Stop::kNone;
     case kLf:
       if (!after_cr) EndSourceLine();
-      return;
+      return Stop::kNone;
     case kBackspace:
       TakeBackFromPiece();
-      return;
+      return Stop::kNone;
     case kEsc:
       while (piece_length_ > 0) TakeBackFromPiece();
-      return;
+      return Stop::kNone;
     case kCtrlZ:
-      EndOfData();
-      return;
+      return EndOfData();
     case kCtrlD:
-      if (piece_length_ == 0 && !line_continues_) EndOfData();
-      return;
+      if (piece_length_ == 0 && !line_continues_) return EndOfData();
+      return Stop::kNone;
     default:
-      if ((key < 32 && key != kTab) || key > 255) return;
+      if ((key < 32 && key != kTab) || key > 255) return Stop::kNone;
       piece_[piece_length_++] = static_cast<uint8_t>(key);
       screen_.Put(static_cast<uint8_t>(key));
       if (piece_length_ == kPieceSize) {
         piece_ready_ = true;
         line_continues_ = true;
       }
+      return Stop::kNone;
   }
 }
 
@@ -209,7 +239,7 @@ void Console::TakeBackFromPiece() {
 
 // Ctrl-Z, or Ctrl-D at the start of a line: the text before it on its line
 // is the last line. Nothing typed or pasted behind it is left for the shell.
-void Console::EndOfData() {
+Stop Console::EndOfData() {
   data_ended_ = true;
   piece_ready_ = piece_length_ > 0;
   if (screen_.Column() != 1) {
@@ -217,35 +247,40 @@ void Console::EndOfData() {
     screen_.Put(kLf);
   }
   terminal_.DiscardTypedAhead();
-  DrainPaste();
+  return DrainPaste();
 }
 
 // The rest of a paste may still be on its way: what arrives before the
 // terminal has been quiet for a moment goes too.
-void Console::DrainPaste() {
+Stop Console::DrainPaste() {
   for (int round = 0; round < kDrainRounds; ++round) {
-    int got = WaitForKeys(kPasteQuietMs);
+    int got = 0;
+    if (Stop stop = WaitForKeys(kPasteQuietMs, got); stop != Stop::kNone) return stop;
     if (got == host::Terminal::kTimedOut || got == host::Terminal::kBreak) break;
   }
   DropKeysInHand();
   terminal_.DiscardTypedAhead();
+  return Stop::kNone;
 }
 
-void Console::WriteAsFile(const uint8_t* bytes, int count) {
-  ServiceEvents();
+host::IoResult Console::WriteAsFile(const uint8_t* bytes, int count) {
+  if (terminal_.TerminationPending()) return host::kTerminated;
+  if (Stop stop = ServiceEvents(); stop != Stop::kNone) return Stopped(stop);
   for (int i = 0; i < count; ++i) screen_.Put(bytes[i]);
   screen_.Flush();
-  BreakCheck();
+  if (Stop stop = BreakCheck(); stop != Stop::kNone) return Stopped(stop);
+  return {count};
 }
 
 // The end waits for nothing: a continue in the background leaves the
 // terminal to the foreground.
-void Console::Close() {
-  if (!started_ || closed_) return;
-  ShowOutput();
+Stop Console::Close() {
+  if (!started_ || closed_) return Stop::kNone;
+  Stop stop = ShowOutput();
   if (was_source_) terminal_.DiscardTypedAhead();
   closed_ = true;
   terminal_.Restore();
+  return stop;
 }
 
 }  // namespace b3d

@@ -2,54 +2,49 @@
 
 #include <cstdint>
 
-#include "console/ecma48_writer.h"
 #include "console/key_decoder.h"
 #include "console/line_editor.h"
 #include "console/screen.h"
-#include "host/console_channel.h"
-#include "host/ctrl_c.h"
+#include "files/terminal_file.h"
+#include "host/stop.h"
 #include "host/terminal.h"
 #include "text/line_text.h"
 
 namespace b3d {
 
-/// The text screen and keyboard behind the dialogue. Its steps never fail.
-/// A Ctrl-Break only sets a flag; the break check after every key read and
-/// every hand-over of output acts on it: "^C", then the run's Ctrl-C.
+/// The text screen and keyboard behind the dialogue. Its steps never fail,
+/// but each returns the stop it met. The Break only sets a flag; the break
+/// check after every key read and every hand-over of output acts on it: it
+/// shows "^C" and the step returns Stop::kBreak. The termination, seen
+/// while it waits, ends the step with Stop::kTermination.
 ///
 /// It is also the file that a source or target on its own terminal reads or
-/// writes: typed lines come in through its keys and echo, written bytes go
-/// out through its screen, so the screen model always knows every cell.
-/// A continue after a stop from outside, or a resize, is seen at its next
-/// step, and the screen is drawn anew from the model.
-class Console final : public host::ConsoleChannel {
+/// writes, so the screen model always knows every cell. A continue after a
+/// stop from outside, or a resize, is seen at its next step, and the screen
+/// is drawn anew from the model.
+class Console final : public TerminalFile {
  public:
   static constexpr int kBufferSize = 128;
   /// How long a lone Esc waits for the rest of a sequence: long enough for
   /// a slow connection.
   static constexpr int kEscapeTimeoutMs = 100;
 
-  Console(host::Terminal& terminal, host::CtrlCHandler& ctrl_c)
-      : terminal_(terminal),
-        ctrl_c_(ctrl_c),
-        ecma48_(terminal),
-        screen_(terminal.CellWriter() != nullptr ? *terminal.CellWriter() : ecma48_),
-        editor_(screen_) {}
+  explicit Console(host::Terminal& terminal)
+      : terminal_(terminal), screen_(terminal.Writer()), editor_(screen_) {}
 
-  /// False when there is no terminal to run on.
-  bool Start();
-  void Clear();
+  host::StartResult Start();
+  host::Stop Clear();
   /// `text` and a line end, shown at once.
-  void WriteLine(const LineText& text);
+  host::Stop WriteLine(const LineText& text);
   /// A typed line: at most 126 bytes, none below code 32.
-  void ReadLine(LineText& line);
+  host::Stop ReadLine(LineText& line);
   /// Shows what is still buffered, runs the break check once more and puts
-  /// the terminal's settings back. Safe to call twice.
-  void Close();
+  /// the terminal's settings back. Safe to call twice; the second time
+  /// there is nothing left to stop.
+  host::Stop Close();
 
-  bool IsConsole(int handle) override { return terminal_.IsThisTerminal(handle); }
-  int ReadAsFile(uint8_t* buffer, int capacity) override;
-  void WriteAsFile(const uint8_t* bytes, int count) override;
+  host::IoResult ReadAsFile(uint8_t* buffer, int capacity) override;
+  host::IoResult WriteAsFile(const uint8_t* bytes, int count) override;
 
   const Screen& screen() const { return screen_; }
 
@@ -58,24 +53,22 @@ class Console final : public host::ConsoleChannel {
   static constexpr int kPasteQuietMs = 50;
   static constexpr int kDrainRounds = 40;
 
-  void WriteCharacter(uint8_t code);
-  void HandOver();
-  void ShowOutput();
-  void BreakCheck();
-  void ServiceEvents();
-  int NextKey();
+  host::Stop WriteCharacter(uint8_t code);
+  host::Stop HandOver();
+  host::Stop ShowOutput();
+  host::Stop BreakCheck();
+  host::Stop ServiceEvents();
+  host::Stop NextKey(int& key);
   int DecodeBuffered();
-  int WaitForKeys(int timeout_ms);
+  host::Stop WaitForKeys(int timeout_ms, int& got);
   void DropKeysInHand();
-  void SourceKey();
+  host::Stop SourceKey();
   void EndSourceLine();
   void TakeBackFromPiece();
-  void EndOfData();
-  void DrainPaste();
+  host::Stop EndOfData();
+  host::Stop DrainPaste();
 
   host::Terminal& terminal_;
-  host::CtrlCHandler& ctrl_c_;
-  Ecma48Writer ecma48_;
   Screen screen_;
   LineEditor editor_;
   KeyDecoder decoder_;

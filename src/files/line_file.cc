@@ -14,8 +14,28 @@ constexpr int kEndOfData = -1;
 
 void LineFile::Fail(host::DosError error) {
   if (error == host::kNoError) return;
-  last_io_error_ = error;
+  status_.last_io_error = error;
   step_over_ = true;
+}
+
+bool LineFile::Went(const host::IoResult& result) {
+  if (result.stop != host::Stop::kNone) {
+    status_.stop = result.stop;
+    step_over_ = true;
+    return false;
+  }
+  Fail(result.error);
+  return result.error == host::kNoError;
+}
+
+host::IoResult LineFile::ReadCall(uint8_t* buffer, int capacity) {
+  if (is_terminal_) return terminal_->ReadAsFile(buffer, capacity);
+  return host_.Read(handle_, buffer, capacity);
+}
+
+host::IoResult LineFile::WriteCall(const uint8_t* bytes, int count) {
+  if (is_terminal_) return terminal_->WriteAsFile(bytes, count);
+  return host_.Write(handle_, bytes, count);
 }
 
 void LineFile::Bind(const LineText& name) {
@@ -41,10 +61,11 @@ void LineFile::OpenForReading() {
   if (!bound_) return Fail(host::kFileNotAssigned);
   if (!OpenStandard(host::kStandardInput)) {
     host::IoResult opened = host_.OpenForReading(name_bytes_, name_length_);
-    if (opened.error != host::kNoError) return Fail(opened.error);
+    if (!Went(opened)) return;
     handle_ = opened.value;
     standard_handle_ = false;
   }
+  is_terminal_ = terminal_ != nullptr && host_.IsTerminal(handle_);
   count_ = next_ = 0;
   mode_ = Mode::kReading;
 }
@@ -67,10 +88,8 @@ void LineFile::Create(const LineFile* apart_from) {
     }
   } else {
     host::IoResult created = host_.Create(name_bytes_, name_length_, keep);
-    if (created.error != host::kNoError) {
-      refused_as_source_ = created.kept;
-      return Fail(created.error);
-    }
+    refused_as_source_ = created.kept;
+    if (!Went(created)) return;
     handle_ = created.value;
     standard_handle_ = false;
     if (host::DosError error = host_.Identify(handle_, mine)) {
@@ -79,6 +98,7 @@ void LineFile::Create(const LineFile* apart_from) {
     }
   }
   character_device_ = mine.character_device;
+  is_terminal_ = terminal_ != nullptr && host_.IsTerminal(handle_);
   count_ = 0;
   mode_ = Mode::kWriting;
 }
@@ -92,12 +112,9 @@ int LineFile::FindLineStop(int from, int to) const {
 // One read call is made only when a byte is needed and all are consumed.
 int LineFile::FetchBlock() {
   if (step_over_) return kEndOfData;
-  host::IoResult got = host_.Read(handle_, buffer_, kBufferSize);
+  host::IoResult got = ReadCall(buffer_, kBufferSize);
   count_ = next_ = 0;
-  if (got.error != host::kNoError) {
-    Fail(got.error);
-    return kEndOfData;
-  }
+  if (!Went(got)) return kEndOfData;
   if (got.value <= 0) {
     step_over_ = true;
     return kEndOfData;
@@ -168,10 +185,10 @@ void LineFile::ReadLine(LineText& line) {
 }
 
 void LineFile::WriteBuffer() {
-  host::IoResult wrote = host_.Write(handle_, buffer_, count_);
+  host::IoResult wrote = WriteCall(buffer_, count_);
   int handed = count_;
   count_ = 0;
-  if (wrote.error != host::kNoError) return Fail(wrote.error);
+  if (!Went(wrote)) return;
   // A character device that takes fewer bytes drops the rest.
   if (wrote.value < handed && !character_device_) Fail(host::kDiskFull);
 }
@@ -211,7 +228,7 @@ void LineFile::Close() {
   count_ = next_ = 0;
   if (standard_handle_) return;
   host::DosError closed = host_.Close(handle_);
-  if (closed != host::kNoError) last_io_error_ = closed;
+  if (closed != host::kNoError) status_.last_io_error = closed;
 }
 
 }  // namespace b3d

@@ -2,21 +2,36 @@
 
 #include <cstdint>
 
+#include "files/terminal_file.h"
 #include "host/files.h"
 #include "text/line_text.h"
 
 namespace b3d {
 
+/// What the run's file steps leave for the checkpoint after them, as DOS's
+/// runtime kept it: the last I/O error, and a stop one of them met.
+struct IoStatus {
+  host::DosError last_io_error = host::kNoError;
+  host::Stop stop = host::Stop::kNone;
+};
+
 /// A text file read, or written, strictly from start to end through its own
 /// 128-byte transfer buffer. CR LF, a lone CR or a lone LF ends a line,
-/// Ctrl-Z or the end of the data ends the source; every line written ends in CR LF. A failed step
-/// records its number in the run's last I/O error and returns normally.
+/// Ctrl-Z or the end of the data ends the source; every line written ends
+/// in CR LF. A failed step records its number in the run's last I/O error,
+/// a step that met a stop records that, and either returns normally.
+///
+/// A file that the host finds to be the console's terminal, when it is
+/// opened, is read and written through the terminal file, once the run has
+/// handed one over.
 class LineFile {
  public:
   static constexpr int kBufferSize = 128;
 
-  LineFile(host::FileHost& host, host::DosError& last_io_error)
-      : host_(host), last_io_error_(last_io_error) {}
+  LineFile(host::FileHost& host, IoStatus& status) : host_(host), status_(status) {}
+
+  /// From now on a file that is the console's terminal goes through `terminal`.
+  void ReachTerminalThrough(TerminalFile& terminal) { terminal_ = &terminal; }
 
   /// Keeps `name`, whole; an empty name stands for the standard input
   /// (reading) or standard output (writing).
@@ -38,13 +53,16 @@ class LineFile {
   bool IsOpen() const { return mode_ != Mode::kClosed; }
   /// The last Create was refused because this is the file it was to keep.
   bool RefusedAsTheSource() const { return refused_as_source_; }
-  /// The platform's handle while the file is open.
-  int Handle() const { return handle_; }
 
  private:
   enum class Mode : uint8_t { kClosed, kReading, kWriting };
 
   void Fail(host::DosError error);
+  /// Records what a transfer ended with; false when it failed or stopped.
+  bool Went(const host::IoResult& result);
+  /// One read or write call, to the host or to the terminal file.
+  host::IoResult ReadCall(uint8_t* buffer, int capacity);
+  host::IoResult WriteCall(const uint8_t* bytes, int count);
   void BeginStep() { step_over_ = false; }
   int PeekByte() { return next_ < count_ ? buffer_[next_] : FetchBlock(); }
   int FetchBlock();
@@ -57,7 +75,8 @@ class LineFile {
   bool OpenStandard(int handle);
 
   host::FileHost& host_;
-  host::DosError& last_io_error_;
+  IoStatus& status_;
+  TerminalFile* terminal_ = nullptr;
   LineText name_;
   const uint8_t* name_bytes_ = nullptr;  // the name in use: name_'s or the caller's
   int name_length_ = 0;
@@ -67,6 +86,7 @@ class LineFile {
   int handle_ = -1;
   bool standard_handle_ = false;
   bool character_device_ = false;
+  bool is_terminal_ = false;  // read and written through terminal_
   // Set when the step in progress met the end of the data or a failure: it
   // makes no further call, but the next step asks the platform again.
   bool step_over_ = false;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "host/dos_error.h"
+#include "host/stop.h"
 
 namespace b3d::host {
 
@@ -10,13 +11,17 @@ namespace b3d::host {
 inline constexpr int kStandardInput = 0;
 inline constexpr int kStandardOutput = 1;
 
-/// A handle or a byte count, and what the call ended with.
+/// A handle or a byte count, and what the call ended with: done, a failure
+/// with its number, or the termination.
 struct IoResult {
   int value = 0;
   DosError error = kNoError;
   /// Create: refused because the name designates the file to keep.
   bool kept = false;
+  Stop stop = Stop::kNone;
 };
+
+inline constexpr IoResult kTerminated = {0, kNoError, false, Stop::kTermination};
 
 /// Which file a handle designates, so that two handles can be compared.
 struct FileIdentity {
@@ -32,8 +37,9 @@ inline bool SameRegularFile(const FileIdentity& a, const FileIdentity& b) {
 }
 
 /// The file services the line files stand on, with the platform's failures
-/// already turned into the error numbers the program reports. Abstract so
-/// that tests can count calls and make any call fail.
+/// already turned into the error numbers the program reports. A call that
+/// meets the termination returns it, also from a wait. Abstract so that
+/// tests can count calls and make any call fail.
 class FileHost {
  public:
   /// Opens an existing file for reading only; a directory is refused.
@@ -43,6 +49,8 @@ class FileHost {
   /// anything is cut; the last with `kept` set.
   virtual IoResult Create(const uint8_t* name, int length, const FileIdentity& keep) = 0;
   virtual DosError Identify(int handle, FileIdentity& identity) = 0;
+  /// Whether `handle` reads from, or writes to, the console's terminal.
+  virtual bool IsTerminal(int handle) = 0;
   /// One read call of up to `capacity` bytes; 0 bytes is the end of the data.
   virtual IoResult Read(int handle, uint8_t* buffer, int capacity) = 0;
   /// One write call, continued only where a signal cut it short; returns the

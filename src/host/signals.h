@@ -22,10 +22,10 @@ void RestoreDispositions();
 /// From here on no signal can cut the process short.
 void BlockAllSignals();
 
-/// The Ctrl-C the platform signals has come: the run is to end.
-bool CtrlCSignalled();
-/// Ctrl-Break is pending.
-bool BreakFlag();
-void ClearBreakFlag();
+/// The termination has come: the run is to end.
+bool TerminationSignalled();
+/// The Break is pending: the console is to carry it out.
+bool BreakSignalled();
+void ClearBreakSignal();
 
 }  // namespace b3d::host

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "host/screen_writer.h"
+#include "host/stop.h"
 
 namespace b3d::host {
 
@@ -11,7 +12,14 @@ struct ScreenSize {
   int rows = 25;
 };
 
-/// The terminal the console runs on: its settings, size, keys and output.
+/// What Start() found.
+enum class StartResult : uint8_t {
+  kStarted,
+  kNoTerminal,
+  kTerminated,  // while it waited to be in the foreground
+};
+
+/// The terminal the console runs on: its settings, size, keys and screen.
 /// Abstract so that the console can be tested without a terminal.
 class Terminal {
  public:
@@ -20,14 +28,14 @@ class Terminal {
   static constexpr int kBreak = -1;
   /// Something happened to the terminal: see TakeEvents().
   static constexpr int kEvent = -2;
+  static constexpr int kTerminated = -3;
 
   /// Events, as bits of TakeEvents().
   static constexpr unsigned kContinued = 1;  // stopped from outside and continued
   static constexpr unsigned kResized = 2;
 
-  /// Opens the terminal and puts it into the console's settings; false when
-  /// there is no terminal.
-  virtual bool Start() = 0;
+  /// Opens the terminal and puts it into the console's settings.
+  virtual StartResult Start() = 0;
   /// Puts back the settings found at start; safe to call twice.
   virtual void Restore() = 0;
   virtual ScreenSize Size() = 0;
@@ -36,27 +44,24 @@ class Terminal {
   /// How many bytes already waited when the console started: typed under
   /// the settings found, so an LF among them was an Enter.
   virtual int TypedAhead() = 0;
-  /// A terminal with cells of its own writes the screen through this; null
-  /// for a terminal that takes escape sequences through Write().
-  virtual ScreenWriter* CellWriter() { return nullptr; }
-  /// Writes all bytes, going on after short writes.
-  virtual void Write(const uint8_t* bytes, int count) = 0;
+  /// Where the screen's changes go: escape sequences or the console's cells.
+  virtual ScreenWriter& Writer() = 0;
   /// Waits up to `timeout_ms` (-1: without limit) for key bytes; returns
-  /// how many were read, kTimedOut, kBreak when Ctrl-Break is pending, or
-  /// kEvent when an event waits.
+  /// how many were read, kTimedOut, kBreak when the Break is pending,
+  /// kEvent when an event waits, or kTerminated.
   virtual int ReadKeys(uint8_t* buffer, int capacity, int timeout_ms) = 0;
   /// The events since the last call, as bits; clears them.
   virtual unsigned TakeEvents() = 0;
   /// After a continue: waits until the program is in the foreground, takes
   /// the terminal's settings again as the ones to restore (unless they are
-  /// still the console's) and puts the console's settings in force.
-  virtual void Resume() = 0;
+  /// still the console's) and puts the console's settings in force. The
+  /// termination ends the wait.
+  virtual Stop Resume() = 0;
   /// Throws away the keys typed ahead and not yet read.
   virtual void DiscardTypedAhead() = 0;
   virtual bool BreakPending() = 0;
   virtual void ClearBreak() = 0;
-  /// Whether a file handle writes to, or reads from, this very terminal.
-  virtual bool IsThisTerminal(int handle) = 0;
+  virtual bool TerminationPending() = 0;
 
  protected:
   ~Terminal() = default;

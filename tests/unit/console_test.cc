@@ -14,21 +14,14 @@ namespace {
 using testing::FakeTerminal;
 using testing::Str;
 
-struct BreakSeen {};
-
-class ThrowingCtrlC final : public host::CtrlCHandler {
- public:
-  // The run never returns from here; a test unwinds instead.
-  [[noreturn]] void OnCtrlC() override { throw BreakSeen{}; }
-};
+using host::Stop;
 
 struct ConsoleFixture {
   FakeTerminal terminal;
-  ThrowingCtrlC ctrl_c;
-  Console console{terminal, ctrl_c};
+  Console console{terminal};
   ConsoleFixture(int columns = 80, int rows = 25) {
     terminal.size = {columns, rows};
-    EXPECT_TRUE(console.Start());
+    EXPECT_EQ(console.Start(), host::StartResult::kStarted);
     console.Clear();
   }
   // Keys after a '|' follow a pause.
@@ -44,7 +37,7 @@ struct ConsoleFixture {
   std::string Typed(const std::string& keys) {
     TypeWithPauses(keys);
     LineText line;
-    console.ReadLine(line);
+    EXPECT_EQ(console.ReadLine(line), Stop::kNone);
     return Str(line);
   }
   std::string Row(int row) const {
@@ -160,7 +153,7 @@ TEST(Console, ABreakAtAPromptShowsCtrlCBehindTheTypedText) {
   f.terminal.break_after_keys = 2;
   f.terminal.Type("abcdef");
   LineText line;
-  EXPECT_THROW(f.console.ReadLine(line), BreakSeen);
+  EXPECT_EQ(f.console.ReadLine(line), Stop::kBreak);
   EXPECT_EQ(f.Row(1), "ab^C");
   EXPECT_EQ(f.console.screen().Row(), 2);
   EXPECT_EQ(f.terminal.discards, 1);
@@ -170,14 +163,29 @@ TEST(Console, ABreakAtAPromptShowsCtrlCBehindTheTypedText) {
 TEST(Console, ABreakIsCheckedAfterEveryHandOverAndAtTheClose) {
   ConsoleFixture f;
   f.terminal.break_pending = true;
-  EXPECT_THROW(f.console.WriteLine("Fertig."), BreakSeen);
+  EXPECT_EQ(f.console.WriteLine("Fertig."), Stop::kBreak);
   EXPECT_EQ(f.Row(1), "Fertig.");
   EXPECT_EQ(f.Row(2), "^C");
 
   ConsoleFixture closing;
   closing.terminal.break_pending = true;
-  EXPECT_THROW(closing.console.Close(), BreakSeen);
+  EXPECT_EQ(closing.console.Close(), Stop::kBreak);
   EXPECT_EQ(closing.Row(1), "^C");
+  EXPECT_TRUE(closing.terminal.restored) << "the terminal is put back all the same";
+}
+
+// The termination ends whatever step waits, and shows nothing.
+TEST(Console, TheTerminationEndsTheStepThatWaits) {
+  ConsoleFixture f;
+  f.terminal.Type("ab");
+  f.terminal.termination_pending = true;
+  LineText line;
+  EXPECT_EQ(f.console.ReadLine(line), Stop::kTermination);
+  EXPECT_EQ(f.Row(1), "");
+  uint8_t block[16];
+  EXPECT_EQ(f.console.ReadAsFile(block, sizeof block).stop, Stop::kTermination);
+  EXPECT_EQ(f.console.WriteAsFile(block, 1).stop, Stop::kTermination);
+  EXPECT_EQ(f.Row(1), "");
 }
 
 TEST(Console, CloseRestoresTheTerminalOnce) {
@@ -217,7 +225,7 @@ struct SourceCase {
 std::string ReadAll(Console& console) {
   std::string data;
   uint8_t block[128];
-  for (int n; (n = console.ReadAsFile(block, sizeof block)) > 0;) {
+  for (int n; (n = console.ReadAsFile(block, sizeof block).value) > 0;) {
     data.append(reinterpret_cast<const char*>(block), static_cast<size_t>(n));
   }
   return data;
@@ -241,7 +249,7 @@ TEST(Console, TheTerminalAsSourceHandsOnFinishedLines) {
     ConsoleFixture f;
     f.TypeWithPauses(c.keys);
     EXPECT_EQ(ReadAll(f.console), c.data) << c.what;
-    EXPECT_EQ(f.console.ReadAsFile(nullptr, 0), 0) << c.what;  // the end stays the end
+    EXPECT_EQ(f.console.ReadAsFile(nullptr, 0).value, 0) << c.what;  // the end stays the end
     EXPECT_GE(f.terminal.discards, 1) << c.what;
   }
 }
@@ -265,16 +273,15 @@ TEST(Console, TheTerminalAsTargetShowsEveryByteAsTheScreenDoes) {
   EXPECT_EQ(f.terminal.written.find("\x1b[31m"), std::string::npos);
   EXPECT_NE(f.terminal.written.find('\a'), std::string::npos);
   f.terminal.break_pending = true;
-  EXPECT_THROW(f.console.WriteAsFile(reinterpret_cast<const uint8_t*>("y\r\n"), 3), BreakSeen);
+  EXPECT_EQ(f.console.WriteAsFile(reinterpret_cast<const uint8_t*>("y\r\n"), 3).stop, Stop::kBreak);
   EXPECT_EQ(f.Row(3), "^C");
 }
 
 TEST(Console, NoTerminalNoConsole) {
   FakeTerminal terminal;
   terminal.start_fails = true;
-  ThrowingCtrlC ctrl_c;
-  Console console(terminal, ctrl_c);
-  EXPECT_FALSE(console.Start());
+  Console console(terminal);
+  EXPECT_EQ(console.Start(), host::StartResult::kNoTerminal);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ class FakeFiles final : public host::FileHost {
   host::FileIdentity source_identity{true, false, 1, 100};
   host::FileIdentity target_identity{true, false, 1, 200};
   host::FileIdentity standard_output_identity{false, true, 0, 0};
+  int terminal_handle = -1;  // the handle that is the console's terminal
 
   // The Nth call of a kind fails (1-based), once or from then on.
   int fail_read_at = 0, fail_write_at = 0, fail_close_at = 0;
@@ -59,6 +60,7 @@ class FakeFiles final : public host::FileHost {
     if (handle == kTarget) identity.character_device = target_is_device;
     return host::kNoError;
   }
+  bool IsTerminal(int handle) override { return handle == terminal_handle; }
   host::IoResult Read(int, uint8_t* buffer, int capacity) override {
     ++reads;
     if (Fails(reads, fail_read_at)) return {0, failure};

@@ -4,7 +4,7 @@
 #include <deque>
 #include <string>
 
-#include "console/cp437.h"
+#include "host/posix/ecma48_writer.h"
 #include "host/terminal.h"
 
 namespace b3d::testing {
@@ -12,14 +12,15 @@ namespace b3d::testing {
 /// A screen cell's glyph as UTF-8.
 inline std::string Utf8(uint32_t code_point) {
   uint8_t bytes[4];
-  int count = EncodeUtf8(code_point, bytes);
+  int count = host::EncodeUtf8(code_point, bytes);
   return std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
 }
 
-/// A terminal in memory: what the console wrote, the keys it is to read.
-/// A pause, or an empty key queue, is a time-out; `break_after_keys` raises
-/// Ctrl-Break once that many bytes have been read.
-class FakeTerminal final : public host::Terminal {
+/// A terminal in memory: what the console wrote, as the Linux terminal's
+/// escape sequences, and the keys it is to read. A pause, or an empty key
+/// queue, is a time-out; `break_after_keys` raises the Break once that many
+/// bytes have been read.
+class FakeTerminal final : public host::Terminal, public host::ByteOutput {
  public:
   static constexpr int kPause = -1;
   std::string written;
@@ -31,26 +32,28 @@ class FakeTerminal final : public host::Terminal {
   host::ScreenSize size{80, 25};
   uint8_t erase = 127;
   bool started = false, restored = false, start_fails = false;
-  bool break_pending = false;
+  bool break_pending = false, termination_pending = false;
   int break_after_keys = -1;
   int writes = 0, discards = 0, timeouts = 0, resumes = 0;
   int typed_ahead = 0;
   unsigned events = 0;   // handed out by the next TakeEvents()
   int event_after_keys = -1;  // an event once that many bytes have been read
 
-  bool Start() override {
+  host::StartResult Start() override {
     started = true;
-    return !start_fails;
+    return start_fails ? host::StartResult::kNoTerminal : host::StartResult::kStarted;
   }
   void Restore() override { restored = true; }
   host::ScreenSize Size() override { return size; }
   uint8_t EraseCharacter() override { return erase; }
+  host::ScreenWriter& Writer() override { return writer_; }
   void Write(const uint8_t* bytes, int count) override {
     ++writes;
     written.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
   }
   // One byte a call, so that every key is a read of its own.
   int ReadKeys(uint8_t* buffer, int, int) override {
+    if (termination_pending) return kTerminated;
     if (break_after_keys == 0) {
       break_after_keys = -1;
       break_pending = true;
@@ -81,10 +84,16 @@ class FakeTerminal final : public host::Terminal {
     events = 0;
     return taken;
   }
-  void Resume() override { ++resumes; }
+  host::Stop Resume() override {
+    ++resumes;
+    return host::Stop::kNone;
+  }
   bool BreakPending() override { return break_pending; }
   void ClearBreak() override { break_pending = false; }
-  bool IsThisTerminal(int) override { return false; }
+  bool TerminationPending() override { return termination_pending; }
+
+ private:
+  host::Ecma48Writer writer_{*this};
 };
 
 }  // namespace b3d::testing

@@ -18,32 +18,32 @@ using testing::Text;
 /// The run's loop without the line rules: every line read is written back.
 struct Copier {
   FakeFiles files;
-  host::DosError last_io_error = host::kNoError;
-  LineFile source{files, last_io_error};
-  LineFile target{files, last_io_error};
+  IoStatus io;
+  LineFile source{files, io};
+  LineFile target{files, io};
 
   // Returns the test at which the copy stopped (12, 13, 14, 16, 17) or 0.
   int Run(const std::string& source_name = "in.b3d", const std::string& target_name = "out.b3d") {
     source.Bind(Text(source_name));
     source.OpenForReading();
-    if (last_io_error) return 8;
+    if (io.last_io_error) return 8;
     target.Bind(Text(target_name));
     target.Create(&source);
-    if (last_io_error) return 11;
+    if (io.last_io_error) return 11;
     LineText line;
     for (;;) {
       bool at_end = source.AtEnd();
-      if (last_io_error) return 12;
+      if (io.last_io_error) return 12;
       if (at_end) break;
       source.ReadLine(line);
-      if (last_io_error) return 13;
+      if (io.last_io_error) return 13;
       target.WriteLine(line);
-      if (last_io_error) return 14;
+      if (io.last_io_error) return 14;
     }
     source.Close();
-    if (last_io_error) return 16;
+    if (io.last_io_error) return 16;
     target.Close();
-    return last_io_error ? 17 : 0;
+    return io.last_io_error ? 17 : 0;
   }
 };
 
@@ -158,7 +158,7 @@ TEST(LineFile, AFullDiskStopsTheWriteWith101AndKeepsWhatItTook) {
   for (int i = 0; i < 10; ++i) copier.files.source += std::string(100, 'a') + "\r\n";
   copier.files.target_room = 300;
   EXPECT_EQ(copier.Run(), 14);
-  EXPECT_EQ(copier.last_io_error, 101);
+  EXPECT_EQ(copier.io.last_io_error, 101);
   // Two full blocks, then the 44 bytes of the third that the disk took.
   ASSERT_EQ(copier.files.target.size(), 300u);
   EXPECT_EQ(copier.files.write_sizes, (std::vector<int>{128, 128, 128}));
@@ -174,7 +174,7 @@ TEST(LineFile, AFailedReadIsTheEndOfTheDataForItsStep) {
     // The first line's text runs into the failed second block: the read
     // step ends there, without another call, and the run stops at test 13.
     EXPECT_EQ(copier.Run(), 13);
-    EXPECT_EQ(copier.last_io_error, 5);
+    EXPECT_EQ(copier.io.last_io_error, 5);
     EXPECT_EQ(copier.files.reads, 2);
     EXPECT_EQ(copier.files.target, "");
   }
@@ -186,13 +186,13 @@ TEST(LineFile, AFailedReadAtTheEndTestStopsThere) {
   copier.files.fail_read_at = 1;
   copier.files.failure = host::kInvalidHandle;
   EXPECT_EQ(copier.Run(), 12);
-  EXPECT_EQ(copier.last_io_error, 6);
+  EXPECT_EQ(copier.io.last_io_error, 6);
 }
 
 TEST(LineFile, TheEndIsNeverRemembered) {
   FakeFiles files;
-  host::DosError error = host::kNoError;
-  LineFile source(files, error);
+  IoStatus io;
+  LineFile source(files, io);
   source.Bind(Text("in"));
   source.OpenForReading();
   EXPECT_TRUE(source.AtEnd());
@@ -201,7 +201,7 @@ TEST(LineFile, TheEndIsNeverRemembered) {
   LineText line;
   source.ReadLine(line);
   EXPECT_EQ(Str(line), "late");
-  EXPECT_EQ(error, 0);
+  EXPECT_EQ(io.last_io_error, 0);
 }
 
 TEST(LineFile, AFailedWriteKeepsItsNumber) {
@@ -210,7 +210,7 @@ TEST(LineFile, AFailedWriteKeepsItsNumber) {
   copier.files.fail_write_at = 2;
   copier.files.failure = host::kWriteFault;
   EXPECT_EQ(copier.Run(), 14);
-  EXPECT_EQ(copier.last_io_error, 160);
+  EXPECT_EQ(copier.io.last_io_error, 160);
   EXPECT_EQ(copier.files.target, std::string(128, 'a'));
   EXPECT_EQ(copier.files.writes, 2);  // the step makes no call after the failure
 }
@@ -222,14 +222,14 @@ TEST(LineFile, CloseFailuresGive6EvenAfterAFailedFinalWrite) {
   copier.files.failure = host::kGeneralFailure;
   copier.files.fail_close_at = 2;  // the target's close
   EXPECT_EQ(copier.Run(), 17);
-  EXPECT_EQ(copier.last_io_error, 6);
+  EXPECT_EQ(copier.io.last_io_error, 6);
   EXPECT_EQ(copier.files.closes, 2);
 
   Copier source_close;
   source_close.files.source = "abc\r\n";
   source_close.files.fail_close_at = 1;
   EXPECT_EQ(source_close.Run(), 16);
-  EXPECT_EQ(source_close.last_io_error, 6);
+  EXPECT_EQ(source_close.io.last_io_error, 6);
 }
 
 TEST(LineFile, OpenAndCreateFailuresLeaveTheFileClosed) {
@@ -267,7 +267,7 @@ TEST(LineFile, TheSourceItselfIsNeverTheTarget) {
   standard.files.source = "x\r\n";
   standard.files.standard_output_identity = standard.files.source_identity;  // <f >>f
   EXPECT_EQ(standard.Run("in.b3d", ""), 11);
-  EXPECT_EQ(standard.last_io_error, 5);
+  EXPECT_EQ(standard.io.last_io_error, 5);
   EXPECT_EQ(standard.files.reads, 0);
 }
 
@@ -293,31 +293,31 @@ TEST(LineFile, ARefusalAsTheSourceIsToldFromOtherDeniedAccess) {
     }
     copier.files.create_error = c.create_error;
     EXPECT_EQ(copier.Run("in.b3d", c.on_standard_output ? "" : "out.b3d"), 11) << c.what;
-    EXPECT_EQ(copier.last_io_error, 5) << c.what;
+    EXPECT_EQ(copier.io.last_io_error, 5) << c.what;
     EXPECT_EQ(copier.target.RefusedAsTheSource(), c.target_is_source) << c.what;
   }
 }
 
 TEST(LineFile, ANameBoundWholeReachesThePlatformWhole) {
   FakeFiles files;
-  host::DosError error = host::kNoError;
-  LineFile source(files, error);
+  IoStatus io;
+  LineFile source(files, io);
   std::string name(300, 'n');
   source.BindWhole(reinterpret_cast<const uint8_t*>(name.data()), static_cast<int>(name.size()));
   source.OpenForReading();
   EXPECT_EQ(files.last_name, name);
-  LineFile standard(files, error);
+  LineFile standard(files, io);
   standard.BindWhole(nullptr, 0);
   standard.OpenForReading();
   EXPECT_EQ(files.opens, 1);  // the empty name is the standard input
-  EXPECT_EQ(error, 0);
+  EXPECT_EQ(io.last_io_error, 0);
 }
 
 TEST(LineFile, TypedNamesAreUsedWhole) {
   for (size_t length : {79u, 80u, 99u, 126u}) {
     FakeFiles files;
-    host::DosError error = host::kNoError;
-    LineFile source(files, error), target(files, error);
+    IoStatus io;
+    LineFile source(files, io), target(files, io);
     std::string name(length, 'n');
     name[0] = ' ';  // no trimming, no case change
     source.Bind(Text(name));
@@ -327,7 +327,7 @@ TEST(LineFile, TypedNamesAreUsedWhole) {
     target.Bind(Text(name));
     target.Create(&source);
     EXPECT_EQ(files.last_name, name);
-    EXPECT_EQ(error, 0);
+    EXPECT_EQ(io.last_io_error, 0);
   }
 }
 
@@ -348,31 +348,93 @@ TEST(LineFile, MisuseGuards) {
       {"write closed", [](LineFile& f, LineText& l) { f.WriteLine(l); }, 105},
   };
   for (const Case& c : cases) {
-    host::DosError error = host::kNoError;
-    LineFile file(files, error);
+    IoStatus io;
+    LineFile file(files, io);
     c.step(file, line);
-    EXPECT_EQ(error, c.number) << c.what;
+    EXPECT_EQ(io.last_io_error, c.number) << c.what;
   }
-  host::DosError error = host::kNoError;
-  LineFile target(files, error);
+  IoStatus io;
+  LineFile target(files, io);
   target.Bind(Text("t"));
   target.Create();
   target.ReadLine(line);
-  EXPECT_EQ(error, 104);
-  LineFile source(files, error);
+  EXPECT_EQ(io.last_io_error, 104);
+  LineFile source(files, io);
   source.Bind(Text("s"));
   source.OpenForReading();
   source.WriteLine(line);
-  EXPECT_EQ(error, 105);
+  EXPECT_EQ(io.last_io_error, 105);
 }
 
 TEST(LineFile, ANumberOnceSetIsNeverSetBack) {
   Copier copier;
   copier.files.source = "a\r\n";
-  copier.last_io_error = host::kTooManyOpenFiles;
+  copier.io.last_io_error = host::kTooManyOpenFiles;
   copier.source.Bind(Text("in"));
   copier.source.OpenForReading();
-  EXPECT_EQ(copier.last_io_error, 4);
+  EXPECT_EQ(copier.io.last_io_error, 4);
+}
+
+/// The console as the terminal file: hands out `typed` and keeps what it
+/// is shown; `stop` ends the next call.
+struct FakeTerminalFile final : TerminalFile {
+  std::string typed;
+  std::string shown;
+  host::Stop stop = host::Stop::kNone;
+  int reads = 0;
+  host::IoResult ReadAsFile(uint8_t* buffer, int capacity) override {
+    ++reads;
+    if (stop != host::Stop::kNone) return {0, host::kNoError, false, stop};
+    int n = std::min(capacity, static_cast<int>(typed.size()));
+    std::copy_n(typed.begin(), n, buffer);
+    typed.erase(0, static_cast<size_t>(n));
+    return {n};
+  }
+  host::IoResult WriteAsFile(const uint8_t* bytes, int count) override {
+    if (stop != host::Stop::kNone) return {0, host::kNoError, false, stop};
+    shown.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
+    return {count};
+  }
+};
+
+// Whether a file is the terminal is decided at its open; from then on its
+// bytes go through the terminal file, and never to the host.
+TEST(LineFile, AFileThatIsTheTerminalGoesThroughTheConsole) {
+  Copier copier;
+  FakeTerminalFile terminal;
+  terminal.typed = "vertex 1,2,3\r\n";
+  copier.files.terminal_handle = host::kStandardInput;
+  copier.files.source = "never read";
+  copier.source.ReachTerminalThrough(terminal);
+  EXPECT_EQ(copier.Run("", "out.b3d"), 0);
+  EXPECT_EQ(copier.files.target, "vertex 1,2,3\r\n");
+  EXPECT_EQ(copier.files.reads, 0);
+  EXPECT_EQ(terminal.reads, 2);  // the line, then the end of the data
+
+  Copier shown;
+  FakeTerminalFile screen;
+  shown.files.source = "a\r\nb\r\n";
+  shown.files.terminal_handle = FakeFiles::kTarget;
+  shown.target.ReachTerminalThrough(screen);
+  EXPECT_EQ(shown.Run(), 0);
+  EXPECT_EQ(screen.shown, "a\r\nb\r\n");
+  EXPECT_EQ(shown.files.writes, 0);
+}
+
+// A stop met by a transfer is left for the checkpoint, and the step makes
+// no further call.
+TEST(LineFile, AStopEndsTheStepAndIsLeftForTheCheckpoint) {
+  Copier copier;
+  FakeTerminalFile terminal;
+  terminal.stop = host::Stop::kBreak;
+  copier.files.terminal_handle = host::kStandardInput;
+  copier.source.ReachTerminalThrough(terminal);
+  copier.source.Bind(Text(""));
+  copier.source.OpenForReading();
+  EXPECT_TRUE(copier.source.AtEnd());
+  EXPECT_EQ(copier.io.stop, host::Stop::kBreak);
+  EXPECT_EQ(copier.io.last_io_error, 0);
+  EXPECT_EQ(terminal.reads, 1);
 }
 
 }  // namespace

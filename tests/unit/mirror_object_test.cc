@@ -28,15 +28,15 @@ std::string MirrorObject(const std::string& source, int bytes_per_read = 128) {
   FakeFiles files;
   files.source = source;
   files.bytes_per_read = bytes_per_read;
-  host::DosError error = host::kNoError;
-  LineFile in(files, error), out(files, error);
+  IoStatus io;
+  LineFile in(files, io), out(files, io);
   in.Bind(Text("in.b3d"));
   in.OpenForReading();
   out.Bind(Text("out.b3d"));
   out.Create(&in);
   LineText line;
   FaceSlots slots;
-  while (!in.AtEnd() && error == 0) {
+  while (!in.AtEnd() && io.last_io_error == 0) {
     in.ReadLine(line);
     slots.Empty();
     MirrorLine(line, slots);
@@ -44,7 +44,7 @@ std::string MirrorObject(const std::string& source, int bytes_per_read = 128) {
   }
   in.Close();
   out.Close();
-  EXPECT_EQ(error, 0);
+  EXPECT_EQ(io.last_io_error, 0);
   return files.target;
 }
 

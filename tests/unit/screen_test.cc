@@ -1,6 +1,6 @@
 #include "console/screen.h"
 
-#include "console/ecma48_writer.h"
+#include "host/posix/ecma48_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ using testing::FakeTerminal;
 
 struct ScreenFixture {
   FakeTerminal terminal;
-  Ecma48Writer writer{terminal};
+  host::Ecma48Writer writer{terminal};
   Screen screen{writer};
   ScreenFixture(int columns, int rows) {
     screen.SetSize(columns, rows);
@@ -36,7 +36,7 @@ struct ScreenFixture {
 
 TEST(Screen, SizesOutOfRange) {
   FakeTerminal terminal;
-  Ecma48Writer writer(terminal);
+  host::Ecma48Writer writer(terminal);
   Screen screen(writer);
   screen.SetSize(0, 0);
   EXPECT_EQ(screen.Columns(), 80);
@@ -167,7 +167,7 @@ class EmulatedScreen {
 
  private:
   FakeTerminal terminal_;
-  Ecma48Writer writer_{terminal_};
+  host::Ecma48Writer writer_{terminal_};
   Screen model_{writer_};
   VTerm* vterm_;
   VTermScreen* screen_;

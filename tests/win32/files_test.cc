@@ -7,13 +7,10 @@
 
 #include <string>
 
+#include "host/win32/arguments.h"
+
 namespace b3d::host {
 namespace {
-
-class NoCtrlC final : public CtrlCHandler {
- public:
-  [[noreturn]] void OnCtrlC() override { std::abort(); }
-};
 
 std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 
@@ -85,8 +82,7 @@ class Win32FilesTest : public ::testing::Test {
   }
 
   static int serial_;
-  NoCtrlC ctrl_c_;
-  Win32Files files_{ctrl_c_};
+  Win32Files files_;
   std::string dir_;
 };
 
@@ -165,7 +161,8 @@ TEST_F(Win32FilesTest, NamesAreCodePage437OrUtf8) {
   ASSERT_EQ(dialogue.error, 0);
   files_.Close(dialogue.value);
   EXPECT_NE(Content(Wide(dir_) + L"B\u00e4ume.b3d"), "<missing>");
-  NamesAreUtf8();  // as the entry does for a command line
+  const wchar_t* const arguments[] = {L"b3d-mirror", L"quelle", L"ziel"};
+  Utf8Arguments(3, arguments);  // as the entry does for a command line
   IoResult command_line = Open("B\xc3\xa4ume.b3d");
   EXPECT_EQ(command_line.error, 0);
   if (command_line.error == 0) files_.Close(command_line.value);

@@ -22,16 +22,16 @@ TEST(ControlEvents, BreaksSetTheFlagAndWakeTheKeyWaitAClosingWindowEndsTheRun) {
   EXPECT_FALSE(Woken());
   for (unsigned long event : {CTRL_BREAK_EVENT, CTRL_C_EVENT}) {
     EXPECT_TRUE(OnControlEvent(event)) << event;
-    EXPECT_TRUE(BreakFlag()) << event;
+    EXPECT_TRUE(BreakSignalled()) << event;
     EXPECT_TRUE(Woken()) << event;
-    EXPECT_FALSE(CtrlCSignalled()) << "a break only sets its flag";
-    ClearBreakFlag();
-    EXPECT_FALSE(BreakFlag());
+    EXPECT_FALSE(TerminationSignalled()) << "a break only sets its flag";
+    ClearBreakSignal();
+    EXPECT_FALSE(BreakSignalled());
     EXPECT_FALSE(Woken()) << "cleared with the flag";
   }
   NoteTypedBreak();
-  EXPECT_TRUE(BreakFlag()) << "Ctrl-C typed as a key";
-  ClearBreakFlag();
+  EXPECT_TRUE(BreakSignalled()) << "Ctrl-C typed as a key";
+  ClearBreakSignal();
   EXPECT_FALSE(OnControlEvent(99)) << "not the run's";
 
   // Closing the window: the run's Ctrl-C, and a read the main thread waits
@@ -45,14 +45,14 @@ TEST(ControlEvents, BreaksSetTheFlagAndWakeTheKeyWaitAClosingWindowEndsTheRun) {
   DWORD got = 0;
   EXPECT_FALSE(ReadFile(read_end, &byte, 1, &got, nullptr));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_OPERATION_ABORTED));
-  EXPECT_TRUE(CtrlCSignalled());
+  EXPECT_TRUE(TerminationSignalled());
   EXPECT_TRUE(Woken());
 
   BlockAllSignals();  // the run ends: the handler cancels nothing more
   Sleep(100);
-  ClearBreakFlag();
+  ClearBreakSignal();
   EXPECT_TRUE(OnControlEvent(CTRL_BREAK_EVENT));
-  EXPECT_FALSE(BreakFlag()) << "a break while the run ends is ignored";
+  EXPECT_FALSE(BreakSignalled()) << "a break while the run ends is ignored";
   RestoreDispositions();
   CloseHandle(read_end);
   CloseHandle(write_end);

@@ -64,29 +64,32 @@ FileIdentity IdentityOf(const struct stat& st) {
   return identity;
 }
 
-}  // namespace
-
-void PosixFiles::CheckCtrlC() {
-  if (CtrlCSignalled()) ctrl_c_.OnCtrlC();
-}
-
-int PosixFiles::OpenRetrying(const char* path, int flags) {
+// The descriptor, or -1 with errno as open left it. A call that a signal
+// cut short is made again, unless the signal was the termination: that
+// one is left as EINTR.
+int OpenRetrying(const char* path, int flags) {
   for (;;) {
-    CheckCtrlC();
+    if (TerminationSignalled()) {
+      errno = EINTR;
+      return -1;
+    }
     int fd = ::open(path, flags | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd >= 0 || errno != EINTR) return AboveStandardHandles(fd);
   }
 }
 
-IoResult PosixFiles::OpenFailure(const char* path, int errnum, bool creating) {
+IoResult OpenFailure(const char* path, int errnum, bool creating) {
+  if (errnum == EINTR) return kTerminated;
   if (errnum == ENOENT && DirectoryPartMissing(path)) errnum = ENOTDIR;
   return {-1, DosErrorFromErrno(errnum, creating ? FileStep::kCreate : FileStep::kOpen)};
 }
 
-IoResult PosixFiles::Refuse(int fd, bool kept) {
+IoResult Refuse(int fd, bool kept = false) {
   ::close(fd);
   return {-1, kAccessDenied, kept};
 }
+
+}  // namespace
 
 IoResult PosixFiles::OpenForReading(const uint8_t* name, int length) {
   Path path(name, length);
@@ -133,26 +136,18 @@ DosError PosixFiles::Identify(int handle, FileIdentity& identity) {
   return kNoError;
 }
 
-// Asked once for each handle: the source and the target take turns.
-bool PosixFiles::IsConsoleTerminal(int handle) {
-  if (console_ == nullptr) return false;
-  for (const CheckedHandle& checked : checked_) {
-    if (checked.handle == handle) return checked.is_console;
-  }
-  CheckedHandle& slot = checked_[next_slot_];
-  next_slot_ = (next_slot_ + 1) % kCheckedHandles;
-  slot.handle = handle;
-  slot.is_console = console_->IsConsole(handle);
-  return slot.is_console;
+// /dev/tty has a device number of its own, so the device numbers cannot be
+// compared: a handle is the terminal when it is the controlling terminal
+// of this process's session, as /dev/tty always is.
+bool PosixFiles::IsTerminal(int handle) {
+  if (handle < 0 || !::isatty(handle)) return false;
+  pid_t session = ::tcgetsid(handle);
+  return session >= 0 && session == ::getsid(0);
 }
 
 IoResult PosixFiles::Read(int handle, uint8_t* buffer, int capacity) {
-  if (IsConsoleTerminal(handle)) {
-    CheckCtrlC();
-    return {console_->ReadAsFile(buffer, capacity), kNoError};
-  }
   for (;;) {
-    CheckCtrlC();
+    if (TerminationSignalled()) return kTerminated;
     ssize_t n = ::read(handle, buffer, static_cast<size_t>(capacity));
     if (n >= 0) return {static_cast<int>(n), kNoError};
     if (errno != EINTR) return {0, DosErrorFromErrno(errno, FileStep::kRead)};
@@ -160,14 +155,9 @@ IoResult PosixFiles::Read(int handle, uint8_t* buffer, int capacity) {
 }
 
 IoResult PosixFiles::Write(int handle, const uint8_t* bytes, int count) {
-  if (IsConsoleTerminal(handle)) {
-    CheckCtrlC();
-    console_->WriteAsFile(bytes, count);
-    return {count, kNoError};
-  }
   int done = 0;
   do {
-    CheckCtrlC();
+    if (TerminationSignalled()) return kTerminated;
     unsigned signals_before = SignalsSeen();
     ssize_t n = ::write(handle, bytes + done, static_cast<size_t>(count - done));
     if (n < 0) {
@@ -181,11 +171,8 @@ IoResult PosixFiles::Write(int handle, const uint8_t* bytes, int count) {
   return {done, kNoError};
 }
 
+// Never made again: on Linux the descriptor is gone after any close.
 DosError PosixFiles::Close(int handle) {
-  for (CheckedHandle& checked : checked_) {
-    if (checked.handle == handle) checked.handle = -1;  // the number may come back
-  }
-  // Never made again: on Linux the descriptor is gone after any close.
   return ::close(handle) == 0 ? kNoError : DosErrorFromErrno(errno, FileStep::kClose);
 }
 

@@ -5,8 +5,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/posix/process.h"
+
 namespace b3d::host {
-namespace {
 
 bool WriteAll(int fd, const uint8_t* bytes, int count) {
   while (count > 0) {
@@ -18,8 +19,6 @@ bool WriteAll(int fd, const uint8_t* bytes, int count) {
   }
   return true;
 }
-
-}  // namespace
 
 bool WriteToStandardOutput(const uint8_t* bytes, int count) { return WriteAll(1, bytes, count); }
 

@@ -13,7 +13,7 @@ namespace {
 static_assert(sizeof(sigset_t) <= 128);
 
 volatile std::sig_atomic_t g_break = 0;
-volatile std::sig_atomic_t g_ctrl_c = 0;
+volatile std::sig_atomic_t g_termination = 0;
 volatile std::sig_atomic_t g_continued = 0;
 volatile std::sig_atomic_t g_resized = 0;
 volatile std::sig_atomic_t g_seen = 0;
@@ -41,8 +41,8 @@ void OnBreak(int) {
   Count();
 }
 
-void OnCtrlC(int) {
-  g_ctrl_c = 1;
+void OnTermination(int) {
+  g_termination = 1;
   Count();
 }
 
@@ -141,8 +141,8 @@ sigset_t RunSignalSet() {
 
 void InstallRunHandlers() {
   Replace(SIGINT, OnBreak, false, 0);
-  Replace(SIGTERM, OnCtrlC, false, 0);
-  Replace(SIGHUP, OnCtrlC, false, 0);
+  Replace(SIGTERM, OnTermination, false, 0);
+  Replace(SIGHUP, OnTermination, false, 0);
   Replace(SIGPIPE, SIG_IGN, false, 0);
   Replace(SIGXFSZ, SIG_IGN, false, 0);
   Replace(SIGCONT, OnContinued, false, 0);
@@ -187,9 +187,9 @@ void InstallCommandLineDispositions() {
   Replace(SIGXFSZ, SIG_IGN, false, 0);
 }
 
-bool CtrlCSignalled() { return g_ctrl_c != 0; }
-bool BreakFlag() { return g_break != 0; }
-void ClearBreakFlag() { g_break = 0; }
+bool TerminationSignalled() { return g_termination != 0; }
+bool BreakSignalled() { return g_break != 0; }
+void ClearBreakSignal() { g_break = 0; }
 
 bool TakeContinued() {
   if (g_continued == 0) return false;

@@ -7,10 +7,10 @@
 namespace b3d::host {
 
 // How the signals of a Linux terminal stand in for the PC's:
-//   SIGINT          Ctrl-Break: only sets the break flag, which the console
-//                   acts on at its own steps.
-//   SIGTERM, SIGHUP the Ctrl-C the platform signals: the run ends at the next
-//                   host call, or at once when one is waiting.
+//   SIGINT          the Break: only sets its flag, which the console acts on
+//                   at its own steps.
+//   SIGTERM, SIGHUP the termination: the next host call returns it, or the
+//                   one that is waiting.
 //   SIGPIPE         ignored, so a closed pipe is a failed write (160).
 //   SIGXFSZ         ignored, so a file size limit is a full disk (101).
 //   SIGTSTP, SIGTTIN, SIGTTOU

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/posix/process.h"
 #include "host/posix/signals.h"
 
 namespace b3d::host {
@@ -37,20 +38,20 @@ bool SameSettings(const struct termios& a, const struct termios& b) {
 
 }  // namespace
 
-bool PosixTerminal::Start() {
+StartResult PosixTerminal::Start() {
   int fd = ::open(kDevice, O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd >= 0 && fd <= 2) {
     int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
     ::close(fd);
     fd = moved;
   }
-  if (fd < 0) return false;
+  if (fd < 0) return StartResult::kNoTerminal;
   fd_ = fd;
-  WaitForForeground();
+  if (!WaitForForeground()) return StartResult::kTerminated;
   if (::tcgetattr(fd_, &found_) != 0) {
     ::close(fd_);
     fd_ = -1;
-    return false;
+    return StartResult::kNoTerminal;
   }
   console_ = ConsoleSettings(found_);
   GuardTerminal(fd_, &found_);
@@ -58,7 +59,7 @@ bool PosixTerminal::Start() {
   changed_ = true;
   int waiting = 0;
   typed_ahead_ = ::ioctl(fd_, FIONREAD, &waiting) == 0 ? waiting : 0;
-  return true;
+  return StartResult::kStarted;
 }
 
 void PosixTerminal::SetSettings(const struct termios& settings) {
@@ -76,12 +77,13 @@ void PosixTerminal::Restore() {
 }
 
 // Asks without touching the terminal: tcgetpgrp works from the background.
-void PosixTerminal::WaitForForeground() {
+// False when the termination ended the wait.
+bool PosixTerminal::WaitForForeground() {
   for (;;) {
     RunSignalsBlocked blocked;
-    if (CtrlCSignalled()) ctrl_c_.OnCtrlC();
+    if (TerminationSignalled()) return false;
     pid_t foreground = ::tcgetpgrp(fd_);
-    if (foreground < 0 || foreground == ::getpgrp()) return;
+    if (foreground < 0 || foreground == ::getpgrp()) return true;
     struct timespec pause = {0, kForegroundPollMs * 1000000L};
     ::ppoll(nullptr, 0, &pause, static_cast<const sigset_t*>(blocked.WaitMask()));
   }
@@ -89,15 +91,16 @@ void PosixTerminal::WaitForForeground() {
 
 // The settings now in force are the ones to put back, unless they are still
 // the console's (a continue without a stop, or a shell that left them).
-void PosixTerminal::Resume() {
-  if (!changed_) return;
-  WaitForForeground();
+Stop PosixTerminal::Resume() {
+  if (!changed_) return Stop::kNone;
+  if (!WaitForForeground()) return Stop::kTermination;
   struct termios now;
   if (::tcgetattr(fd_, &now) == 0 && !SameSettings(now, console_)) {
     ReplaceGuardedSettings(&found_, now);
     console_ = ConsoleSettings(found_);
   }
   SetSettings(console_);
+  return Stop::kNone;
 }
 
 ScreenSize PosixTerminal::Size() {
@@ -118,23 +121,16 @@ uint8_t PosixTerminal::EraseCharacter() {
 
 int PosixTerminal::TypedAhead() { return typed_ahead_; }
 
-void PosixTerminal::Write(const uint8_t* bytes, int count) {
-  while (count > 0) {
-    ssize_t n = ::write(fd_, bytes, static_cast<size_t>(count));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // the terminal is gone; nothing left to show it on
-    bytes += n;
-    count -= static_cast<int>(n);
-  }
-}
+// A terminal that is gone leaves nothing to show the rest on.
+void PosixTerminal::Write(const uint8_t* bytes, int count) { WriteAll(fd_, bytes, count); }
 
 // The run's signals stay blocked from the check until ppoll waits with the
 // mask in force before, so none can arrive unseen in between.
 int PosixTerminal::ReadKeys(uint8_t* buffer, int capacity, int timeout_ms) {
   for (;;) {
     RunSignalsBlocked blocked;
-    if (CtrlCSignalled()) ctrl_c_.OnCtrlC();
-    if (BreakFlag()) return kBreak;
+    if (TerminationSignalled()) return kTerminated;
+    if (BreakSignalled()) return kBreak;
     if (EventPending()) return kEvent;
     struct pollfd wanted = {fd_, POLLIN, 0};
     struct timespec limit = {timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
@@ -145,8 +141,8 @@ int PosixTerminal::ReadKeys(uint8_t* buffer, int capacity, int timeout_ms) {
     ssize_t n = ready > 0 ? ::read(fd_, buffer, static_cast<size_t>(capacity)) : -1;
     if (n > 0) return static_cast<int>(n);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    // The terminal hung up: the same as the Ctrl-C a hangup signals.
-    ctrl_c_.OnCtrlC();
+    // The terminal hung up: the same as the termination a hangup signals.
+    return kTerminated;
   }
 }
 
@@ -159,16 +155,8 @@ unsigned PosixTerminal::TakeEvents() {
 
 void PosixTerminal::DiscardTypedAhead() { ::tcflush(fd_, TCIFLUSH); }
 
-bool PosixTerminal::BreakPending() { return BreakFlag(); }
-void PosixTerminal::ClearBreak() { ClearBreakFlag(); }
-
-// /dev/tty has a device number of its own, so the device numbers cannot be
-// compared: a handle is this terminal when it is the controlling terminal
-// of this process's session, as /dev/tty always is.
-bool PosixTerminal::IsThisTerminal(int handle) {
-  if (fd_ < 0 || handle < 0 || !::isatty(handle)) return false;
-  pid_t session = ::tcgetsid(handle);
-  return session >= 0 && session == ::getsid(0);
-}
+bool PosixTerminal::BreakPending() { return BreakSignalled(); }
+void PosixTerminal::ClearBreak() { ClearBreakSignal(); }
+bool PosixTerminal::TerminationPending() { return TerminationSignalled(); }
 
 }  // namespace b3d::host

@@ -2,7 +2,7 @@
 
 #include <termios.h>
 
-#include "host/ctrl_c.h"
+#include "host/posix/ecma48_writer.h"
 #include "host/terminal.h"
 
 namespace b3d::host {
@@ -16,34 +16,34 @@ namespace b3d::host {
 /// the queues. Output processing is left as it was found. The settings are
 /// changed and put back with TCSADRAIN, never with a flush, so keys typed
 /// ahead are kept. The settings are only ever changed in the foreground;
-/// a program started or continued in the background waits for it.
-class PosixTerminal final : public Terminal {
+/// a program started or continued in the background waits for it. The
+/// screen goes out as ECMA-48 escape sequences.
+class PosixTerminal final : public Terminal, private ByteOutput {
  public:
   /// What the terminal is, for the line that says it cannot be opened.
   static constexpr bool kIsConsoleWindow = false;
   static constexpr char kDevice[] = "/dev/tty";
 
-  explicit PosixTerminal(CtrlCHandler& ctrl_c) : ctrl_c_(ctrl_c) {}
-
-  bool Start() override;
+  StartResult Start() override;
   void Restore() override;
   ScreenSize Size() override;
   uint8_t EraseCharacter() override;
   int TypedAhead() override;
-  void Write(const uint8_t* bytes, int count) override;
+  ScreenWriter& Writer() override { return writer_; }
   int ReadKeys(uint8_t* buffer, int capacity, int timeout_ms) override;
   unsigned TakeEvents() override;
-  void Resume() override;
+  Stop Resume() override;
   void DiscardTypedAhead() override;
   bool BreakPending() override;
   void ClearBreak() override;
-  bool IsThisTerminal(int handle) override;
+  bool TerminationPending() override;
 
  private:
+  void Write(const uint8_t* bytes, int count) override;
   void SetSettings(const struct termios& settings);
-  void WaitForForeground();
+  bool WaitForForeground();
 
-  CtrlCHandler& ctrl_c_;
+  Ecma48Writer writer_{*this};
   int fd_ = -1;
   bool changed_ = false;
   int typed_ahead_ = 0;

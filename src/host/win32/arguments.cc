@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include "host/win32/files.h"
-
 namespace b3d::host {
 namespace {
 
@@ -14,6 +12,7 @@ constexpr int kLineUnits = 32768;
 constexpr int kMaxArguments = kLineUnits / 2 + 1;
 char g_text[3 * kLineUnits + kMaxArguments];
 const char* g_arguments[kMaxArguments + 1];
+bool g_given = false;
 
 }  // namespace
 
@@ -33,8 +32,10 @@ const char* const* Utf8Arguments(int count, const wchar_t* const* arguments) {
     used += length;  // the length counts the NUL
   }
   g_arguments[count] = nullptr;
-  if (count > 1) NamesAreUtf8();
+  g_given = count > 1;
   return g_arguments;
 }
+
+bool NamesFromCommandLine() { return g_given; }
 
 }  // namespace b3d::host

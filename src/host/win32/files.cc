@@ -3,8 +3,9 @@
 #include <windows.h>
 
 #include "host/signals.h"
-#include "host/win32/terminal.h"
+#include "host/win32/arguments.h"
 #include "host/win32/errors.h"
+#include "host/win32/terminal.h"
 
 namespace b3d::host {
 namespace {
@@ -12,8 +13,6 @@ namespace {
 // Names are at most 255 bytes; each becomes at most one UTF-16 unit, or two
 // for a 4-byte UTF-8 sequence.
 constexpr int kWideNameCapacity = 512;
-
-bool g_names_utf8 = false;
 
 DosError LastError(FileStep step) { return DosErrorFromWin32(GetLastError(), step); }
 
@@ -24,12 +23,6 @@ bool IsDirectory(HANDLE handle) {
 }
 
 }  // namespace
-
-void NamesAreUtf8() { g_names_utf8 = true; }
-
-void Win32Files::CheckCtrlC() {
-  if (CtrlCSignalled()) ctrl_c_.OnCtrlC();
-}
 
 void* Win32Files::HandleOf(int handle) const {
   if (handle == kStandardInput) return GetStdHandle(STD_INPUT_HANDLE);
@@ -45,7 +38,7 @@ bool Win32Files::WideName(const uint8_t* name, int length, wchar_t* wide, int ca
     wide[0] = L'\0';
     return true;
   }
-  UINT code_page = g_names_utf8 ? CP_UTF8 : 437;
+  UINT code_page = NamesFromCommandLine() ? CP_UTF8 : 437;
   int count = MultiByteToWideChar(code_page, 0, reinterpret_cast<const char*>(name), length,
                                   wide, capacity - 1);
   if (count <= 0) return false;
@@ -71,14 +64,12 @@ IoResult Win32Files::Refuse(int handle, bool kept) {
   return {-1, kAccessDenied, kept};
 }
 
-bool Win32Files::IsConsole(void* handle) const {
-  return console_ != nullptr && IsConsoleHandle(handle);
-}
+bool Win32Files::IsTerminal(int handle) { return IsConsoleHandle(HandleOf(handle)); }
 
 IoResult Win32Files::OpenForReading(const uint8_t* name, int length) {
   wchar_t wide[kWideNameCapacity];
   if (!WideName(name, length, wide, kWideNameCapacity)) return {-1, kPathNotFound};
-  CheckCtrlC();
+  if (TerminationSignalled()) return kTerminated;
   HANDLE opened = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   IoResult taken = Take(opened, FileStep::kOpen);
@@ -91,7 +82,7 @@ IoResult Win32Files::OpenForReading(const uint8_t* name, int length) {
 IoResult Win32Files::Create(const uint8_t* name, int length, const FileIdentity& keep) {
   wchar_t wide[kWideNameCapacity];
   if (!WideName(name, length, wide, kWideNameCapacity)) return {-1, kPathNotFound};
-  CheckCtrlC();
+  if (TerminationSignalled()) return kTerminated;
   HANDLE opened = CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   IoResult taken = Take(opened, FileStep::kCreate);
@@ -129,30 +120,26 @@ DosError Win32Files::Identify(int handle, FileIdentity& identity) {
 }
 
 IoResult Win32Files::Read(int handle, uint8_t* buffer, int capacity) {
-  CheckCtrlC();
+  if (TerminationSignalled()) return kTerminated;
   HANDLE h = HandleOf(handle);
-  if (IsConsole(h)) return {console_->ReadAsFile(buffer, capacity), kNoError};
   DWORD got = 0;
   if (ReadFile(h, buffer, static_cast<DWORD>(capacity), &got, nullptr)) {
     return {static_cast<int>(got), kNoError};
   }
-  CheckCtrlC();  // a read cancelled for the Ctrl-C ends the run here
+  // A read cancelled for the termination ends the run here.
+  if (TerminationSignalled()) return kTerminated;
   return {0, LastError(FileStep::kRead)};
 }
 
 // One call: a disk file that takes fewer bytes than it was handed is full.
 IoResult Win32Files::Write(int handle, const uint8_t* bytes, int count) {
-  CheckCtrlC();
+  if (TerminationSignalled()) return kTerminated;
   HANDLE h = HandleOf(handle);
-  if (IsConsole(h)) {
-    console_->WriteAsFile(bytes, count);
-    return {count, kNoError};
-  }
   DWORD written = 0;
   if (WriteFile(h, bytes, static_cast<DWORD>(count), &written, nullptr)) {
     return {static_cast<int>(written), kNoError};
   }
-  CheckCtrlC();
+  if (TerminationSignalled()) return kTerminated;
   return {static_cast<int>(written), LastError(FileStep::kWrite)};
 }
 

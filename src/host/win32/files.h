@@ -1,9 +1,7 @@
 #pragma once
 
-#include "host/ctrl_c.h"
-#include "host/files.h"
 #include "host/dos_error.h"
-#include "host/console_channel.h"
+#include "host/files.h"
 
 namespace b3d::host {
 
@@ -16,15 +14,12 @@ class Win32Files final : public FileHost {
  public:
   static constexpr int kSlots = 8;
 
-  explicit Win32Files(CtrlCHandler& ctrl_c) : ctrl_c_(ctrl_c) {}
-
-  /// A source or target that is the console is read and written through
-  /// the dialogue's console.
-  void ReachConsoleThrough(ConsoleChannel& console) { console_ = &console; }
-
   IoResult OpenForReading(const uint8_t* name, int length) override;
   IoResult Create(const uint8_t* name, int length, const FileIdentity& keep) override;
   DosError Identify(int handle, FileIdentity& identity) override;
+  /// A process has only one console, so every console handle is the
+  /// dialogue's.
+  bool IsTerminal(int handle) override;
   IoResult Read(int handle, uint8_t* buffer, int capacity) override;
   IoResult Write(int handle, const uint8_t* bytes, int count) override;
   DosError Close(int handle) override;
@@ -32,20 +27,12 @@ class Win32Files final : public FileHost {
  private:
   static constexpr int kFirstSlot = 3;
 
-  void CheckCtrlC();
   void* HandleOf(int handle) const;
   bool WideName(const uint8_t* name, int length, wchar_t* wide, int capacity) const;
   IoResult Take(void* opened, FileStep step);
   IoResult Refuse(int handle, bool kept = false);
-  bool IsConsole(void* handle) const;
 
-  CtrlCHandler& ctrl_c_;
-  ConsoleChannel* console_ = nullptr;
   void* slots_[kSlots] = {};
 };
-
-/// Names are UTF-8 from here on: the command line's UTF-16, passed on by
-/// the program's entry.
-void NamesAreUtf8();
 
 }  // namespace b3d::host

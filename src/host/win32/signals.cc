@@ -10,7 +10,7 @@ namespace b3d::host {
 namespace {
 
 volatile LONG g_break = 0;
-volatile LONG g_ctrl_c = 0;
+volatile LONG g_termination = 0;
 volatile LONG g_ending = 0;
 HANDLE g_wake = nullptr;
 HANDLE g_main_thread = nullptr;
@@ -58,7 +58,7 @@ int OnControlEvent(unsigned long event) {
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
-      Raise(g_ctrl_c);
+      Raise(g_termination);
       AwaitTheEnd();
     default:
       return 0;
@@ -90,12 +90,12 @@ void RestoreDispositions() {
 
 void BlockAllSignals() { InterlockedExchange(&g_ending, 1); }
 
-bool CtrlCSignalled() { return InterlockedCompareExchange(&g_ctrl_c, 0, 0) != 0; }
-bool BreakFlag() { return InterlockedCompareExchange(&g_break, 0, 0) != 0; }
+bool TerminationSignalled() { return InterlockedCompareExchange(&g_termination, 0, 0) != 0; }
+bool BreakSignalled() { return InterlockedCompareExchange(&g_break, 0, 0) != 0; }
 
-void ClearBreakFlag() {
+void ClearBreakSignal() {
   InterlockedExchange(&g_break, 0);
-  if (g_wake != nullptr && !CtrlCSignalled()) ResetEvent(g_wake);
+  if (g_wake != nullptr && !TerminationSignalled()) ResetEvent(g_wake);
 }
 
 void* WakeEvent() { return g_wake; }

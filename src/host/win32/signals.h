@@ -3,13 +3,14 @@
 namespace b3d::host {
 
 // How the console's control events stand in for the PC's keys:
-//   CTRL_C_EVENT, CTRL_BREAK_EVENT   Ctrl-Break: only set the break flag,
-//                                    which the console acts on at its own
-//                                    steps (a typed Ctrl-C is one too).
+//   CTRL_C_EVENT, CTRL_BREAK_EVENT   the Break: only set its flag, which
+//                                    the console acts on at its own steps
+//                                    (a typed Ctrl-C is one too).
 //   CTRL_CLOSE_EVENT, CTRL_LOGOFF_EVENT, CTRL_SHUTDOWN_EVENT
-//                                    the Ctrl-C the platform signals: the
-//                                    run ends at the next host call, or at
-//                                    once when one is waiting.
+//                                    the termination: the next host call
+//                                    returns it, or the one that is
+//                                    waiting; the main thread then ends
+//                                    the process.
 // The handler runs on a thread of its own. It sets flags, signals the wake
 // event and, for the second kind, cancels the main thread's waiting read;
 // it never touches the console.

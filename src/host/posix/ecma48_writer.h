@@ -3,11 +3,23 @@
 #include <cstdint>
 
 #include "host/screen_writer.h"
-#include "host/terminal.h"
 
-namespace b3d {
+namespace b3d::host {
 
-/// The screen's changes as plain ECMA-48 for a terminal, collected in a
+/// Where the writer's bytes go: the terminal, or a test's record of them.
+class ByteOutput {
+ public:
+  /// Writes all bytes, going on after short writes.
+  virtual void Write(const uint8_t* bytes, int count) = 0;
+
+ protected:
+  ~ByteOutput() = default;
+};
+
+/// Writes `code_point` as UTF-8 to `out` (room for 4); returns the count.
+int EncodeUtf8(uint32_t code_point, uint8_t* out);
+
+/// The screen's changes as plain ECMA-48 for a Linux terminal, collected in a
 /// fixed buffer and handed over in one write at Flush(). It keeps track of
 /// the terminal's cursor, so that it moves the cursor only where the text
 /// does not already take it.
@@ -23,9 +35,9 @@ namespace b3d {
 ///   BEL                 the bell
 ///   UTF-8 glyphs        one cell each; none of them is a control code
 /// No colours are set: text keeps the colours the terminal had at start.
-class Ecma48Writer final : public host::ScreenWriter {
+class Ecma48Writer final : public ScreenWriter {
  public:
-  explicit Ecma48Writer(host::Terminal& terminal) : terminal_(terminal) {}
+  explicit Ecma48Writer(ByteOutput& sink) : sink_(sink) {}
 
   void SetSize(int columns, int rows) override;
   void Clear() override;
@@ -42,7 +54,7 @@ class Ecma48Writer final : public host::ScreenWriter {
   void EmitBytes(const uint8_t* bytes, int count);
   void EmitNumber(int value);
 
-  host::Terminal& terminal_;
+  ByteOutput& sink_;
   int columns_ = 80;
   int rows_ = 25;
   // Where the terminal's cursor stands; after the last column the terminal
@@ -58,4 +70,4 @@ class Ecma48Writer final : public host::ScreenWriter {
   int output_length_ = 0;
 };
 
-}  // namespace b3d
+}  // namespace b3d::host

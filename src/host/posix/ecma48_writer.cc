@@ -1,10 +1,31 @@
-#include "console/ecma48_writer.h"
+#include "host/posix/ecma48_writer.h"
 
 #include <cstring>
 
-#include "console/cp437.h"
+namespace b3d::host {
 
-namespace b3d {
+int EncodeUtf8(uint32_t code_point, uint8_t* out) {
+  if (code_point < 0x80) {
+    out[0] = static_cast<uint8_t>(code_point);
+    return 1;
+  }
+  if (code_point < 0x800) {
+    out[0] = static_cast<uint8_t>(0xC0 | (code_point >> 6));
+    out[1] = static_cast<uint8_t>(0x80 | (code_point & 0x3F));
+    return 2;
+  }
+  if (code_point < 0x10000) {
+    out[0] = static_cast<uint8_t>(0xE0 | (code_point >> 12));
+    out[1] = static_cast<uint8_t>(0x80 | ((code_point >> 6) & 0x3F));
+    out[2] = static_cast<uint8_t>(0x80 | (code_point & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<uint8_t>(0xF0 | (code_point >> 18));
+  out[1] = static_cast<uint8_t>(0x80 | ((code_point >> 12) & 0x3F));
+  out[2] = static_cast<uint8_t>(0x80 | ((code_point >> 6) & 0x3F));
+  out[3] = static_cast<uint8_t>(0x80 | (code_point & 0x3F));
+  return 4;
+}
 
 void Ecma48Writer::SetSize(int columns, int rows) {
   columns_ = columns;
@@ -49,7 +70,7 @@ void Ecma48Writer::Cursor(int row, int column) {
 void Ecma48Writer::Flush() {
   MoveTo(wanted_row_, wanted_column_);
   if (output_length_ == 0) return;
-  terminal_.Write(output_, output_length_);
+  sink_.Write(output_, output_length_);
   output_length_ = 0;
 }
 
@@ -98,11 +119,11 @@ void Ecma48Writer::Emit(const char* text) {
 
 void Ecma48Writer::EmitBytes(const uint8_t* bytes, int count) {
   if (output_length_ + count > kOutputSize) {
-    terminal_.Write(output_, output_length_);
+    sink_.Write(output_, output_length_);
     output_length_ = 0;
   }
   std::memcpy(output_ + output_length_, bytes, static_cast<size_t>(count));
   output_length_ += count;
 }
 
-}  // namespace b3d
+}  // namespace b3d::host

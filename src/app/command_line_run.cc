@@ -1,0 +1,85 @@
+#include "app/command_line_run.h"
+
+#include <cstring>
+
+#include "app/command_line.h"
+#include "app/conversion.h"
+#include "app/error_report.h"
+#include "app/failure_line.h"
+#include "app/standard_error_line.h"
+#include "files/line_file.h"
+#include "host/platform.h"
+#include "host/process.h"
+#include "host/signals.h"
+
+namespace b3d {
+namespace {
+
+// The checkpoints of the source's steps; the others are the target's.
+bool IsSourceStep(Checkpoint at) {
+  return at == Checkpoint::kOpenSource || at == Checkpoint::kCheckSourceEnd ||
+         at == Checkpoint::kReadSourceLine || at == Checkpoint::kCloseSource;
+}
+
+class CommandLineRun {
+ public:
+  [[noreturn]] void Run(const char* source, const char* target);
+
+ private:
+  bool Bind(LineFile& file, const char* name, Checkpoint at);
+  [[noreturn]] void End();
+
+  host::PlatformFiles files_;
+  Conversion conversion_{files_};
+  const char* source_ = nullptr;
+  const char* target_ = nullptr;
+  StandardErrorLine error_line_;
+};
+
+void CommandLineRun::Run(const char* source, const char* target) {
+  source_ = source;
+  target_ = target;
+  host::InstallCommandLineDispositions();
+  Bind(conversion_.Source(), source, Checkpoint::kOpenSource) && conversion_.OpenSource() &&
+      Bind(conversion_.Target(), target, Checkpoint::kCreateTarget) &&
+      conversion_.CreateTarget() && conversion_.Convert() && conversion_.CloseFiles();
+  End();
+}
+
+// "-" is the standard handle, as the empty name is in the dialogue; an
+// empty argument names no file at all.
+bool CommandLineRun::Bind(LineFile& file, const char* name, Checkpoint at) {
+  if (name[0] == '\0') {
+    conversion_.FailAt(host::kFileNotFound, at);
+    return false;
+  }
+  if (NamesStandardHandle(name)) {
+    file.Bind(LineText());
+  } else {
+    file.BindWhole(reinterpret_cast<const uint8_t*>(name), static_cast<int>(std::strlen(name)));
+  }
+  return true;
+}
+
+// Nothing to put back and nothing on standard output, which may be the
+// target: the one failure line goes to standard error.
+void CommandLineRun::End() {
+  const RunEnd& end = conversion_.End();
+  if (end.Failed()) {
+    const char* name = IsSourceStep(end.at) ? source_ : target_;
+    bool target_is_source =
+        end.at == Checkpoint::kCreateTarget && conversion_.Target().RefusedAsTheSource();
+    PutFailureLine(error_line_, name, end.error, target_is_source);
+    error_line_.Flush();
+  }
+  host::EndProcess(end.ExitCode());
+}
+
+}  // namespace
+
+void RunCommandLine(const char* source, const char* target) {
+  static CommandLineRun run;
+  run.Run(source, target);
+}
+
+}  // namespace b3d

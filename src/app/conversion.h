@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+
+#include "app/error_report.h"
+#include "files/line_file.h"
+#include "files/terminal_file.h"
+#include "host/dos_error.h"
+#include "host/files.h"
+#include "host/stop.h"
+#include "mirror/mirror_line.h"
+#include "text/line_text.h"
+
+namespace b3d {
+
+/// Where a run came to its end: after its last step, at a stop, or at the
+/// checkpoint whose test found an I/O error.
+struct RunEnd {
+  host::Stop stop = host::Stop::kNone;
+  host::DosError error = host::kNoError;
+  Checkpoint at = Checkpoint::kShowPurpose;
+
+  /// A test failed: there is a report, or a failure line.
+  bool Failed() const { return stop == host::Stop::kNone && error != host::kNoError; }
+  /// 255 for a stop, the error number for a failed test, else 0.
+  uint8_t ExitCode() const {
+    return static_cast<uint8_t>(stop != host::Stop::kNone ? 255 : error & 0xFF);
+  }
+};
+
+/// The source, the target and the line loop between them, as both forms of
+/// the run use them. Each step returns whether the run goes on; when it
+/// does not, End() tells where and why it stopped.
+class Conversion {
+ public:
+  explicit Conversion(host::FileHost& files) : source_(files, status_), target_(files, status_) {}
+
+  /// A source or target that is the console's terminal goes through it.
+  void ReachTerminalThrough(TerminalFile& terminal);
+
+  LineFile& Source() { return source_; }
+  LineFile& Target() { return target_; }
+
+  /// The source is opened before the target is created, so that a missing
+  /// source leaves no target behind.
+  bool OpenSource();
+  bool CreateTarget();
+  /// Every line of the source, mirrored, to the target.
+  bool Convert();
+  bool CloseFiles();
+
+  /// The test after a step: true when a stop came, or the step left an
+  /// I/O error; the run's end is then this checkpoint.
+  bool IoStop(Checkpoint at);
+  /// Records a stop that a step of the console returned; true when there
+  /// was one.
+  bool Stops(host::Stop stop);
+  /// A step that failed with `error` before it reached the host.
+  void FailAt(host::DosError error, Checkpoint at);
+
+  const RunEnd& End() const { return end_; }
+
+ private:
+  IoStatus status_;
+  LineFile source_;
+  LineFile target_;
+  LineText line_;
+  FaceSlots face_slots_;
+  RunEnd end_;
+};
+
+}  // namespace b3d

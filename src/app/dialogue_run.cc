@@ -1,0 +1,130 @@
+#include "app/dialogue_run.h"
+
+#include "app/conversion.h"
+#include "app/error_report.h"
+#include "app/failure_line.h"
+#include "app/standard_error_line.h"
+#include "console/console.h"
+#include "host/platform.h"
+#include "host/process.h"
+#include "host/signals.h"
+#include "text/line_text.h"
+
+namespace b3d {
+namespace {
+
+/// The dialogue's state, for the whole run, in one place.
+class DialogueRun {
+ public:
+  [[noreturn]] void Run();
+
+ private:
+  bool Talk();
+  bool Explain();
+  bool AskForNames();
+  bool Finish();
+  bool Say(const char* text, Checkpoint at);
+  bool Ask(LineText& name, Checkpoint at);
+  [[noreturn]] void EndRun();
+  [[noreturn]] void EndWithoutTerminal();
+
+  host::PlatformTerminal terminal_;
+  host::PlatformFiles files_;
+  Console console_{terminal_};
+  Conversion conversion_{files_};
+  LineText source_name_;
+  LineText target_name_;
+  StandardErrorLine error_line_;
+};
+
+void DialogueRun::Run() {
+  host::InstallRunHandlers();
+  switch (console_.Start()) {
+    case host::StartResult::kNoTerminal:
+      EndWithoutTerminal();
+    case host::StartResult::kTerminated:
+      conversion_.Stops(host::Stop::kTermination);
+      break;
+    case host::StartResult::kStarted:
+      conversion_.ReachTerminalThrough(console_);
+      Talk();
+      break;
+  }
+  EndRun();
+}
+
+// The steps in their order, up to the first that stops.
+bool DialogueRun::Talk() {
+  return !conversion_.Stops(console_.Clear()) && Explain() && AskForNames() &&
+         conversion_.Convert() && Finish();
+}
+
+bool DialogueRun::Say(const char* text, Checkpoint at) {
+  return !conversion_.Stops(console_.WriteLine(text)) && !conversion_.IoStop(at);
+}
+
+bool DialogueRun::Ask(LineText& name, Checkpoint at) {
+  return !conversion_.Stops(console_.ReadLine(name)) && !conversion_.IoStop(at);
+}
+
+bool DialogueRun::Explain() {
+  return Say("Dieses Programm spiegelt b3d-Dateien an der z-Achse.", Checkpoint::kShowPurpose) &&
+         Say("Achtung: Der Dateiname darf maximal 8 Zeichen lang sein.", Checkpoint::kShowNameLimit) &&
+         Say("Wenn die Datei falsch eingegeben oder nicht gefunden wird,", Checkpoint::kShowWarning) &&
+         Say("kommt es zum Absturz...", Checkpoint::kShowCrash) &&
+         Say("", Checkpoint::kShowBlankLine);
+}
+
+bool DialogueRun::AskForNames() {
+  if (!Say("Geben Sie bitte den Dateinamen mit Endung ein:", Checkpoint::kAskForSource) ||
+      !Ask(source_name_, Checkpoint::kReadSourceName)) {
+    return false;
+  }
+  conversion_.Source().Bind(source_name_);
+  if (!conversion_.OpenSource()) return false;
+  if (!Say("Welchen Namen soll die Zieldatei bekommen?", Checkpoint::kAskForTarget) ||
+      !Ask(target_name_, Checkpoint::kReadTargetName)) {
+    return false;
+  }
+  conversion_.Target().Bind(target_name_);
+  return conversion_.CreateTarget();
+}
+
+bool DialogueRun::Finish() {
+  return Say("Fertig.", Checkpoint::kShowDone) && conversion_.CloseFiles();
+}
+
+// The single way out. Signals are blocked first, so that nothing can cut
+// the report or the exit code short; a break still pending when the console
+// closes ends the run anew with 255, without a report.
+void DialogueRun::EndRun() {
+  host::BlockAllSignals();
+  RunEnd end = conversion_.End();
+  if (console_.Close() != host::Stop::kNone) end = RunEnd{host::Stop::kBreak};
+  host::RestoreDispositions();
+  if (end.Failed()) {
+    uint8_t report[kReportLength];
+    FormatErrorReport(end.error, end.at, report);
+    host::WriteToStandardOutput(report, kReportLength);
+  }
+  host::EndProcess(end.ExitCode());
+}
+
+void DialogueRun::EndWithoutTerminal() {
+  host::RestoreDispositions();
+  PutText(error_line_, host::PlatformTerminal::kIsConsoleWindow ? "b3d-mirror: keine Konsole: "
+                                                                : "b3d-mirror: kein Terminal: ");
+  PutText(error_line_, host::PlatformTerminal::kDevice);
+  PutText(error_line_, " lässt sich nicht öffnen\n");
+  error_line_.Flush();
+  host::EndProcess(1);
+}
+
+}  // namespace
+
+void RunDialogue() {
+  static DialogueRun run;
+  run.Run();
+}
+
+}  // namespace b3d
