@@ -1,5 +1,7 @@
 #include "app/usage.h"
 
+#include "text/decimal.h"
+
 #ifndef B3D_VERSION
 #error "B3D_VERSION must name the version, as the build sets it"
 #endif
@@ -36,15 +38,9 @@ void PutUsageProblem(TextSink& sink, const CommandLine& line) {
     PutText(sink, "b3d-mirror: unbekannte Option: ");
     PutShownName(sink, line.unknown_option);
   } else {
-    char digits[12];
-    int start = sizeof digits;
-    unsigned n = static_cast<unsigned>(line.names);
-    do {
-      digits[--start] = static_cast<char>('0' + n % 10);
-      n /= 10;
-    } while (n > 0);
+    char digits[10];
     PutText(sink, "b3d-mirror: QUELLE und ZIEL erwartet, aber ");
-    sink.Put(digits + start, static_cast<int>(sizeof digits) - start);
+    sink.Put(digits, PutDecimal(static_cast<unsigned>(line.names), digits));
     PutText(sink, line.names == 1 ? " Name angegeben" : " Namen angegeben");
   }
   PutText(sink, "\n");

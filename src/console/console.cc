@@ -232,9 +232,7 @@ void Console::EndSourceLine() {
 void Console::TakeBackFromPiece() {
   if (piece_length_ == 0) return;
   --piece_length_;
-  screen_.Put(kBackspace);
-  screen_.Put(' ');
-  screen_.Put(kBackspace);
+  screen_.TakeBack();
 }
 
 // Ctrl-Z, or Ctrl-D at the start of a line: the text before it on its line

@@ -108,12 +108,10 @@ void LineEditor::Echo(const uint8_t* bytes, int count) {
 void LineEditor::RemoveLast() {
   if (characters_ == 0) return;
   length_ -= sizes_[--characters_];
-  screen_.Put(kBackspace);
-  screen_.Put(' ');
-  screen_.Put(kBackspace);
+  screen_.TakeBack();
 }
 
-// Recall stops at RecallEnd and at the CR or LF of an earlier line, and
+// Recall stops at the end of what was typed before and at the CR or LF of an earlier line, and
 // takes a UTF-8 character whole or not at all.
 bool LineEditor::Recall() {
   if (length_ >= recall_end_ || length_ >= kLineLimit || buffer_[length_] < 32) return false;

@@ -30,7 +30,6 @@ class LineEditor {
   bool Key(int key);
   /// The characters of the line (without its CR LF).
   LineText Line() const { return LineText::FromBytes(buffer_, length_); }
-  int RecallEnd() const { return recall_end_; }
 
  private:
   bool ControlKey(int key);

@@ -75,6 +75,12 @@ void Screen::Put(uint8_t code) {
 }
 
 // The cursor moves on after the last column at once, as the PC moves it.
+void Screen::TakeBack() {
+  Put(kBackspace);
+  Put(' ');
+  Put(kBackspace);
+}
+
 void Screen::PutGlyph(uint32_t code_point) {
   cells_[row_ - 1][column_ - 1] = code_point;
   writer_.Cells(row_, column_, &code_point, 1);

@@ -28,6 +28,9 @@ class Screen {
   void Put(uint8_t code);
   /// Puts one character given as a Unicode code point.
   void PutGlyph(uint32_t code_point);
+  /// Backspace, blank, Backspace: the character before the cursor taken
+  /// back, as an echo does it.
+  void TakeBack();
   /// Draws every cell anew, then the cursor.
   void Redraw();
   void NoBlinking() { writer_.NoBlinking(); }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "text/decimal.h"
+
 namespace b3d::host {
 
 int EncodeUtf8(uint32_t code_point, uint8_t* out) {
@@ -101,16 +103,8 @@ void Ecma48Writer::MoveTo(int row, int column) {
 }
 
 void Ecma48Writer::EmitNumber(int value) {
-  char digits[4];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0 && count < 4);
-  char text[5];
-  for (int i = 0; i < count; ++i) text[i] = digits[count - 1 - i];
-  text[count] = '\0';
-  Emit(text);
+  char digits[10];
+  EmitBytes(reinterpret_cast<const uint8_t*>(digits), PutDecimal(static_cast<unsigned>(value), digits));
 }
 
 void Ecma48Writer::Emit(const char* text) {
