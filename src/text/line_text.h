@@ -58,10 +58,6 @@ class LineText {
     length_ = static_cast<uint8_t>(length_ + count);
   }
 
-  // The operations below, done in place: `text.RemoveAt(i, n)` leaves
-  // `text` as `RemoveAt(text, i, n)` would give it, without a copy.
-  void RemoveAt(int16_t index, int16_t count);
-  void InsertAt(const LineText& piece, int16_t index);
   /// The `removed` characters at `position` (1 to Length() + 1, as many as
   /// there are) replaced by the `count` bytes at `piece`; a result over 255
   /// characters loses its end. One pass for a remove, an insert or both.
@@ -75,21 +71,8 @@ class LineText {
   uint8_t chars_[kCapacity];  // only the first length_ are meaningful
 };
 
-// The operations the line rules are built from. Index and count are signed
-// 16-bit values; results over 255 characters are cut to their first 255.
-
-/// The characters from `index` on, at most `count` of them.
+/// The characters from `index` on, at most `count` of them. Index and
+/// count are signed 16-bit values.
 LineText Slice(const LineText& text, int16_t index, int16_t count);
-/// Position of the first occurrence of `needle`; 0 when there is none or
-/// either text is empty.
-int Locate(const LineText& text, const LineText& needle);
-/// `text` without the `count` characters that begin at `index`.
-LineText RemoveAt(const LineText& text, int16_t index, int16_t count);
-/// `piece` put in front of the character at `index`.
-LineText InsertAt(const LineText& text, const LineText& piece, int16_t index);
-/// `text` followed by as much of `piece` as fits.
-LineText Extend(const LineText& text, const LineText& piece);
-/// Same length and the same byte at every position.
-bool Equals(const LineText& a, const LineText& b);
 
 }  // namespace b3d

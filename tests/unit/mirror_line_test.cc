@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "reference_text.h"
 #include "test_text.h"
 
 namespace b3d {
