@@ -112,9 +112,9 @@ void DialogueRun::EndRun() {
 
 void DialogueRun::EndWithoutTerminal() {
   host::RestoreDispositions();
-  PutText(error_line_, host::PlatformTerminal::kIsConsoleWindow ? "b3d-mirror: keine Konsole: "
-                                                                : "b3d-mirror: kein Terminal: ");
-  PutText(error_line_, host::PlatformTerminal::kDevice);
+  PutText(error_line_, host::kPlatformTerminal.is_console_window ? "b3d-mirror: keine Konsole: "
+                                                                 : "b3d-mirror: kein Terminal: ");
+  PutText(error_line_, host::kPlatformTerminal.device);
   PutText(error_line_, " lässt sich nicht öffnen\n");
   error_line_.Flush();
   host::EndProcess(1);

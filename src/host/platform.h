@@ -12,12 +12,20 @@
 
 namespace b3d::host {
 
+/// What the run tells of the terminal when it cannot be opened.
+struct TerminalFacts {
+  bool is_console_window;  // a Windows console rather than a terminal
+  const char* device;      // the name it was to be opened by
+};
+
 #ifdef _WIN32
 using PlatformFiles = Win32Files;
 using PlatformTerminal = Win32Terminal;
+inline constexpr TerminalFacts kPlatformTerminal = {true, "CONIN$"};
 #else
 using PlatformFiles = PosixFiles;
 using PlatformTerminal = PosixTerminal;
+inline constexpr TerminalFacts kPlatformTerminal = {false, "/dev/tty"};
 #endif
 
 }  // namespace b3d::host

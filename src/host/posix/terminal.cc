@@ -39,7 +39,7 @@ bool SameSettings(const struct termios& a, const struct termios& b) {
 }  // namespace
 
 StartResult PosixTerminal::Start() {
-  int fd = ::open(kDevice, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd >= 0 && fd <= 2) {
     int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
     ::close(fd);

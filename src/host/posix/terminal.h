@@ -20,10 +20,6 @@ namespace b3d::host {
 /// screen goes out as ECMA-48 escape sequences.
 class PosixTerminal final : public Terminal, private ByteOutput {
  public:
-  /// What the terminal is, for the line that says it cannot be opened.
-  static constexpr bool kIsConsoleWindow = false;
-  static constexpr char kDevice[] = "/dev/tty";
-
   StartResult Start() override;
   void Restore() override;
   ScreenSize Size() override;

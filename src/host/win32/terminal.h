@@ -13,10 +13,6 @@ namespace b3d::host {
 /// cell calls, keys come as key events.
 class Win32Terminal final : public Terminal {
  public:
-  /// What the terminal is, for the line that says it cannot be opened.
-  static constexpr bool kIsConsoleWindow = true;
-  static constexpr char kDevice[] = "CONIN$";
-
   StartResult Start() override;
   void Restore() override;
   ScreenSize Size() override { return {cells_.Columns(), cells_.Rows()}; }
