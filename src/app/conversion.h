@@ -22,9 +22,13 @@ struct RunEnd {
 
   /// A test failed: there is a report, or a failure line.
   bool Failed() const { return stop == host::Stop::kNone && error != host::kNoError; }
-  /// 255 for a stop, the error number for a failed test, else 0.
+  /// A stop ends the run as the PC's Ctrl-C ended a program.
+  static constexpr uint8_t kStoppedExitCode = 255;
+
+  /// kStoppedExitCode for a stop, the error number for a failed test,
+  /// else 0.
   uint8_t ExitCode() const {
-    return static_cast<uint8_t>(stop != host::Stop::kNone ? 255 : error & 0xFF);
+    return stop != host::Stop::kNone ? kStoppedExitCode : static_cast<uint8_t>(error & 0xFF);
   }
 };
 
