@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/error_report.h"
+#include "console/utf8.h"
 #include "host/dos_error.h"
 
 namespace b3d {
@@ -31,6 +32,28 @@ constexpr NumberText kTexts[] = {
     {host::kGeneralFailure, "Allgemeiner Fehler"},
 };
 
+// The character at `bytes`: how many bytes it has, and whether it may be
+// shown. A control (C0, DEL, or a C1 character in UTF-8) is one character
+// and one '?'; a byte that begins no valid UTF-8 character is one byte and
+// one '?'.
+struct NameCharacter {
+  int length;
+  bool shown;
+};
+
+NameCharacter CharacterAt(const uint8_t* bytes) {
+  uint8_t lead = bytes[0];
+  if (lead < 0x80) return {1, lead >= 32 && lead != 127};
+  int length = Utf8SequenceLength(lead);
+  if (length == 0) return {1, false};
+  for (int i = 1; i < length; ++i) {
+    if (bytes[i] == 0) return {1, false};  // the name ends inside the sequence
+  }
+  if (!Utf8ValidSoFar(bytes, length)) return {1, false};
+  uint32_t code_point = Utf8Decode(bytes, length);
+  return {length, code_point < 0x80 || code_point > 0x9F};
+}
+
 }  // namespace
 
 void PutText(TextSink& sink, const char* text) {
@@ -38,15 +61,19 @@ void PutText(TextSink& sink, const char* text) {
 }
 
 void PutShownName(TextSink& sink, const char* name) {
-  const char* run = name;
-  for (const char* p = name;; ++p) {
-    unsigned char c = static_cast<unsigned char>(*p);
-    if (c >= 32 && c != 127) continue;
-    sink.Put(run, static_cast<int>(p - run));
-    if (c == 0) return;
-    sink.Put("?", 1);
-    run = p + 1;
+  if (name[0] == '\0') return PutText(sink, "\"\"");
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(name);
+  const uint8_t* run = p;
+  while (*p != 0) {
+    NameCharacter character = CharacterAt(p);
+    if (!character.shown) {
+      sink.Put(reinterpret_cast<const char*>(run), static_cast<int>(p - run));
+      sink.Put("?", 1);
+      run = p + character.length;
+    }
+    p += character.length;
   }
+  sink.Put(reinterpret_cast<const char*>(run), static_cast<int>(p - run));
 }
 
 const char* FailureText(uint16_t number, bool target_is_source) {

@@ -14,8 +14,10 @@ class TextSink {
 };
 
 void PutText(TextSink& sink, const char* text);
-/// `name` as given, with every byte below 32 and 127 shown as '?': control
-/// bytes would break the one line, or act on a terminal.
+/// `name` as plain UTF-8: every control character (below 32, 127 and
+/// U+0080 to U+009F) and every byte that is no part of a valid UTF-8
+/// character shown as '?', so that nothing in a name can break the one
+/// line or act on a terminal. An empty name is shown as "".
 void PutShownName(TextSink& sink, const char* name);
 
 /// Why a step failed, in the dialogue's words: "Datei nicht gefunden" for 2

@@ -297,10 +297,13 @@ TEST_F(CommandLineTest, EachFailureEndsWithItsNumberAndOneLine) {
       {{"in.b3d", "sub"}, 5, "b3d-mirror: sub: Zugriff verweigert (Fehler 005)\n", nullptr},
       {{"in.b3d", "locked.b3d"}, 5, "b3d-mirror: locked.b3d: Zugriff verweigert (Fehler 005)\n", nullptr},
       {{"in.b3d", "/dev/full"}, 101, "b3d-mirror: /dev/full: Datenträger voll (Fehler 101)\n", nullptr},
-      {{"", "out.b3d"}, 2, "b3d-mirror: : Datei nicht gefunden (Fehler 002)\n", "out.b3d"},
-      {{"in.b3d", ""}, 2, "b3d-mirror: : Datei nicht gefunden (Fehler 002)\n", nullptr},
+      {{"", "out.b3d"}, 2, "b3d-mirror: \"\": Datei nicht gefunden (Fehler 002)\n", "out.b3d"},
+      {{"in.b3d", ""}, 2, "b3d-mirror: \"\": Datei nicht gefunden (Fehler 002)\n", nullptr},
       {{"no\tsuch\x1b[2J.b3d", "out.b3d"}, 2, "b3d-mirror: no?such?[2J.b3d: Datei nicht gefunden (Fehler 002)\n", "out.b3d"},
       {{"Bäume.b3d", "out.b3d"}, 2, "b3d-mirror: Bäume.b3d: Datei nicht gefunden (Fehler 002)\n", "out.b3d"},
+      // A C1 control (CSI) as UTF-8 and as a lone byte, and Latin-1: never raw on standard error.
+      {{"no\xc2\x9b" "2Jsuch.b3d", "out.b3d"}, 2, "b3d-mirror: no?2Jsuch.b3d: Datei nicht gefunden (Fehler 002)\n", "out.b3d"},
+      {{"no\x9b" "2J\xe4.b3d", "out.b3d"}, 2, "b3d-mirror: no?2J?.b3d: Datei nicht gefunden (Fehler 002)\n", "out.b3d"},
   };
   for (const Case& c : cases) {
     Ended ended = Run(c.arguments);

@@ -66,13 +66,65 @@ TEST(FailureLine, EveryDeviceNumberFrom150To181IsADeviceFault) {
   EXPECT_STREQ(FailureText(182, false), generic.c_str());
 }
 
-TEST(FailureLine, TheNameIsShownAsGivenExceptControlBytes) {
-  EXPECT_EQ(Line("a\tb\nc\x7f" "d\x1b[31m", 2),
-            "b3d-mirror: a?b?c?d?[31m: Datei nicht gefunden (Fehler 002)\n");
-  EXPECT_EQ(Line("Bäume/\xe4.b3d", 2),  // bytes from 128 on pass as they are
-            "b3d-mirror: Bäume/\xe4.b3d: Datei nicht gefunden (Fehler 002)\n");
-  EXPECT_EQ(Line("", 2), "b3d-mirror: : Datei nicht gefunden (Fehler 002)\n");
-  EXPECT_EQ(Line("-", 6), "b3d-mirror: -: Ungültiges Handle (Fehler 006)\n");
+TEST(FailureLine, TheNameIsShownAsPlainUtf8) {
+  struct Case {
+    const char* name;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"a\tb\nc\x7f" "d\x1b[31m", "a?b?c?d?[31m"},        // C0 controls and DEL
+      {"B\xc3\xa4ume/\xe2\x82\xac.b3d", "B\xc3\xa4ume/\xe2\x82\xac.b3d"},  // valid UTF-8 passes
+      {"\xf0\x9f\x9a\x82.b3d", "\xf0\x9f\x9a\x82.b3d"},      // four bytes
+      {"x\xc2\x9b" "2J.b3d", "x?2J.b3d"},                    // CSI as a C1 character: one '?'
+      {"\xc2\x80\xc2\x9f\xc2\xa0", "??\xc2\xa0"},             // C1's first and last; NBSP is no control
+      {"\x9b" "2J", "?2J"},                                   // a lone C1 byte
+      {"B\xe4ume.b3d", "B?ume.b3d"},                          // Latin-1: no UTF-8
+      {"\xe2\x82.b3d", "??.b3d"},                              // a sequence cut short
+      {"end\xe2\x82", "end??"},                                // ... by the end of the name
+      {"\xc0\xaf\xe0\x80\xaf", "?????"},                       // overlong forms
+      {"\xed\xa0\x80", "???"},                                // a surrogate
+      {"\xf4\x90\x80\x80", "????"},                            // above U+10FFFF
+      {"\xff\xfe", "??"},
+      {"", "\"\""},                                              // empty: shown as ""
+      {"-", "-"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Line(c.name, 2), std::string("b3d-mirror: ") + c.shown + ": Datei nicht gefunden (Fehler 002)\n")
+        << c.name;
+  }
+}
+
+// Whatever the bytes, nothing of the name is a control or invalid UTF-8.
+TEST(FailureLine, NoByteOfANameReachesTheLineAsAControl) {
+  std::string name = "x";
+  for (int lead = 0x80; lead <= 0xFF; ++lead) {
+    for (int next : {0x20, 0x80, 0x9B, 0xA0, 0xBF, 0xC0}) {
+      name += static_cast<char>(lead);
+      name += static_cast<char>(next);
+    }
+  }
+  StringSink sink;
+  PutShownName(sink, name.c_str());
+  const std::string& shown = sink.text;
+  for (size_t i = 0; i < shown.size();) {
+    auto byte = static_cast<unsigned char>(shown[i]);
+    ASSERT_TRUE(byte >= 32 && byte != 127) << i;
+    if (byte < 0x80) {
+      ++i;
+      continue;
+    }
+    int length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+    ASSERT_GE(byte, 0xC2) << i;
+    ASSERT_LE(i + static_cast<size_t>(length), shown.size()) << i;
+    uint32_t code_point = byte & (0x7F >> length);
+    for (int k = 1; k < length; ++k) {
+      auto more = static_cast<unsigned char>(shown[i + static_cast<size_t>(k)]);
+      ASSERT_EQ(more & 0xC0, 0x80) << i;
+      code_point = (code_point << 6) | (more & 0x3F);
+    }
+    ASSERT_FALSE(code_point >= 0x80 && code_point <= 0x9F) << i;
+    i += static_cast<size_t>(length);
+  }
 }
 
 std::string Problem(std::vector<const char*> arguments) {
