@@ -1,0 +1,152 @@
+#pragma once
+
+// Runs `b3d-mirror SOURCE TARGET` as a script runs it: no pseudo-terminal,
+// a new session without a controlling terminal, the standard handles on
+// files and pipes.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "run_helpers.h"
+
+namespace b3d::testing {
+
+/// Where the program's standard input comes from.
+struct Input {
+  enum Kind { kNullDevice, kFile, kClosed } kind = kNullDevice;
+  std::string path;
+};
+
+struct Launch {
+  std::vector<std::string> arguments;
+  Input input;
+  bool output_to_broken_pipe = false;  // standard output: a pipe nobody reads
+  rlim_t file_size_limit = RLIM_INFINITY;
+  bool hangup_ignored = false;        // as nohup starts it
+  std::vector<std::string> wrapper;   // e.g. strace and its options
+  std::vector<std::string> environment;  // NAME=value, added to the test's own
+};
+
+/// How it ended, as the parent sees it.
+struct Ended {
+  int exit_code = -1;  // -1 when ended by a signal
+  int signal = 0;
+  std::string output;  // standard output (a file in the test's directory)
+  std::string errors;  // standard error
+};
+
+class CommandLineTest : public ProgramTest {
+ protected:
+  pid_t Start(const Launch& launch) {
+    pid_t pid = fork();
+    if (pid == 0) Child(launch);
+    return pid;
+  }
+
+  // Waits at most 20 seconds; a program that hangs is killed.
+  Ended Wait(pid_t pid) {
+    int status = 0;
+    for (int i = 0; i < 2000 && waitpid(pid, &status, WNOHANG) == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << "the program did not end";
+    }
+    Ended ended;
+    if (WIFEXITED(status)) ended.exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) ended.signal = WTERMSIG(status);
+    ended.output = ReadFile(InDir(".stdout"));
+    ended.errors = ReadFile(InDir(".stderr"));
+    return ended;
+  }
+
+  Ended Run(const Launch& launch) { return Wait(Start(launch)); }
+  Ended Run(const std::vector<std::string>& arguments) {
+    Launch launch;
+    launch.arguments = arguments;
+    return Run(launch);
+  }
+
+  // Waits until `path` holds `size` bytes; false after 10 seconds.
+  bool WaitForSize(const std::string& path, long size) {
+    for (int i = 0; i < 1000; ++i) {
+      struct stat st;
+      if (stat(path.c_str(), &st) == 0 && st.st_size == size) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+ private:
+  [[noreturn]] void Child(const Launch& launch) {
+    setsid();  // a new session: no controlling terminal at all
+    if (chdir(dir_.c_str()) != 0) _exit(120);
+    // As a shell starts a command, whatever the test runner left behind.
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) signal(s, SIG_DFL);
+    if (launch.hangup_ignored) signal(SIGHUP, SIG_IGN);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct rlimit limit = {launch.file_size_limit, launch.file_size_limit};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    int in = launch.input.kind == Input::kFile ? open(launch.input.path.c_str(), O_RDONLY)
+                                               : open("/dev/null", O_RDONLY);
+    dup2(in, 0);
+    if (launch.output_to_broken_pipe) {
+      int ends[2];
+      if (pipe(ends) != 0) _exit(121);
+      close(ends[0]);
+      dup2(ends[1], 1);
+    } else {
+      dup2(open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0666), 1);
+    }
+    dup2(open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0666), 2);
+    if (launch.input.kind == Input::kClosed) close(0);
+    for (const std::string& setting : launch.environment) putenv(const_cast<char*>(setting.c_str()));
+    std::vector<std::string> words = launch.wrapper;
+    words.push_back(kProgram);
+    words.insert(words.end(), launch.arguments.begin(), launch.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    closefrom(3);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+};
+
+// The FIFO's writer, held open while the program waits for more.
+class FifoSource {
+ public:
+  explicit FifoSource(const std::string& path) : path_(path) { mkfifo(path.c_str(), 0666); }
+  ~FifoSource() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool Open() {
+    for (int i = 0; i < 1000 && fd_ < 0; ++i) {
+      fd_ = open(path_.c_str(), O_WRONLY | O_NONBLOCK);  // fails until the program reads
+      if (fd_ < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return fd_ >= 0;
+  }
+  void Write(const std::string& bytes) { ASSERT_EQ(write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void Close() {
+    close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+}  // namespace b3d::testing
