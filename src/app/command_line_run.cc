@@ -62,8 +62,10 @@ bool CommandLineRun::Bind(LineFile& file, const char* name, Checkpoint at) {
 }
 
 // Nothing to put back and nothing on standard output, which may be the
-// target: the one failure line goes to standard error.
+// target: the one failure line goes to standard error. A target not closed
+// whole is not left behind.
 void CommandLineRun::End() {
+  host::RemoveUnfinishedTarget();
   const RunEnd& end = conversion_.End();
   if (end.Failed()) {
     const char* name = IsSourceStep(end.at) ? source_ : target_;

@@ -94,10 +94,12 @@ bool DialogueRun::Finish() {
   return Say("Fertig.", Checkpoint::kShowDone) && conversion_.CloseFiles();
 }
 
-// The single way out. Signals are blocked first, so that nothing can cut
-// the report or the exit code short; a break still pending when the console
-// closes ends the run anew with 255, without a report.
+// The single way out. A target not closed whole is not left behind.
+// Signals are blocked first, so that nothing can cut the report or the
+// exit code short; a break still pending when the console closes ends the
+// run anew with 255, without a report.
 void DialogueRun::EndRun() {
+  host::RemoveUnfinishedTarget();
   host::BlockAllSignals();
   RunEnd end = conversion_.End();
   if (console_.Close() != host::Stop::kNone) end = RunEnd{host::Stop::kBreak};

@@ -56,6 +56,8 @@ bool LineFile::OpenStandard(int handle) {
   return true;
 }
 
+// The source's identity is known before anything else happens, so that no
+// target can be made that is the source itself.
 void LineFile::OpenForReading() {
   BeginStep();
   if (!bound_) return Fail(host::kFileNotAssigned);
@@ -65,8 +67,13 @@ void LineFile::OpenForReading() {
     handle_ = opened.value;
     standard_handle_ = false;
   }
+  if (host::DosError error = host_.Identify(handle_, identity_)) {
+    if (!standard_handle_) host_.Close(handle_, false);
+    return Fail(error);
+  }
   is_terminal_ = terminal_ != nullptr && host_.IsTerminal(handle_);
   count_ = next_ = 0;
+  ended_ = false;
   mode_ = Mode::kReading;
 }
 
@@ -75,10 +82,7 @@ void LineFile::Create(const LineFile* apart_from) {
   refused_as_source_ = false;
   if (!bound_) return Fail(host::kFileNotAssigned);
   host::FileIdentity keep;
-  if (apart_from != nullptr && apart_from->mode_ == Mode::kReading &&
-      host_.Identify(apart_from->handle_, keep) != host::kNoError) {
-    keep = host::FileIdentity{};
-  }
+  if (apart_from != nullptr && apart_from->mode_ == Mode::kReading) keep = apart_from->identity_;
   host::FileIdentity mine;
   if (OpenStandard(host::kStandardOutput)) {
     if (host::DosError error = host_.Identify(handle_, mine)) return Fail(error);
@@ -93,7 +97,7 @@ void LineFile::Create(const LineFile* apart_from) {
     handle_ = created.value;
     standard_handle_ = false;
     if (host::DosError error = host_.Identify(handle_, mine)) {
-      host_.Close(handle_);
+      host_.Close(handle_, false);
       return Fail(error);
     }
   }
@@ -110,13 +114,15 @@ int LineFile::FindLineStop(int from, int to) const {
 }
 
 // One read call is made only when a byte is needed and all are consumed.
+// A read that delivers nothing ends the data for good: a source that grows
+// meanwhile, or a terminal typed on after Ctrl-D, is not read again.
 int LineFile::FetchBlock() {
-  if (step_over_) return kEndOfData;
+  if (step_over_ || ended_) return kEndOfData;
   host::IoResult got = ReadCall(buffer_, kBufferSize);
   count_ = next_ = 0;
   if (!Went(got)) return kEndOfData;
   if (got.value <= 0) {
-    step_over_ = true;
+    ended_ = true;
     return kEndOfData;
   }
   count_ = got.value;
@@ -222,12 +228,17 @@ void LineFile::WriteLine(const LineText& line) {
 void LineFile::Close() {
   BeginStep();
   if (mode_ == Mode::kClosed) return Fail(host::kFileNotOpen);
-  // The final write is made even when nothing waits.
-  if (mode_ == Mode::kWriting) WriteBuffer();
+  // The final write is made even when nothing waits; the target is whole
+  // only when it went out.
+  bool whole = true;
+  if (mode_ == Mode::kWriting) {
+    WriteBuffer();
+    whole = !step_over_;
+  }
   mode_ = Mode::kClosed;
   count_ = next_ = 0;
   if (standard_handle_) return;
-  host::DosError closed = host_.Close(handle_);
+  host::DosError closed = host_.Close(handle_, whole);
   if (closed != host::kNoError) status_.last_io_error = closed;
 }
 

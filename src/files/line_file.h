@@ -17,8 +17,8 @@ struct IoStatus {
 
 /// A text file read, or written, strictly from start to end through its own
 /// 128-byte transfer buffer. CR LF, a lone CR or a lone LF ends a line,
-/// Ctrl-Z or the end of the data ends the source; every line written ends
-/// in CR LF. A failed step records its number in the run's last I/O error,
+/// Ctrl-Z or the end of the data ends the source, for good; every line
+/// written ends in CR LF. A failed step records its number in the run's last I/O error,
 /// a step that met a stop records that, and either returns normally.
 ///
 /// A file that the host finds to be the console's terminal, when it is
@@ -39,15 +39,19 @@ class LineFile {
   /// Binds `length` bytes at `name`, used whole, without a copy: the caller
   /// keeps them for as long as the file is used (a command-line argument).
   void BindWhole(const uint8_t* name, int length);
+  /// Opens the file and learns which file it is; a file whose identity
+  /// cannot be read is not opened.
   void OpenForReading();
-  /// Creates the file, cutting an existing one; refuses the file that
-  /// `apart_from` is reading, before anything is cut.
+  /// Creates the file, or replaces an existing one at the close; refuses
+  /// the file that `apart_from` is reading, before anything is touched.
   void Create(const LineFile* apart_from = nullptr);
   /// True when the next byte is Ctrl-Z or the data has ended; consumes nothing.
   bool AtEnd();
   /// The line's first 255 characters; the rest and its line end are skipped.
   void ReadLine(LineText& line);
   void WriteLine(const LineText& line);
+  /// A target's last bytes go out; an existing file is replaced only when
+  /// they did.
   void Close();
 
   bool IsOpen() const { return mode_ != Mode::kClosed; }
@@ -87,9 +91,12 @@ class LineFile {
   bool standard_handle_ = false;
   bool character_device_ = false;
   bool is_terminal_ = false;  // read and written through terminal_
-  // Set when the step in progress met the end of the data or a failure: it
-  // makes no further call, but the next step asks the platform again.
+  // Set when the step in progress met a failure or a stop: it makes no
+  // further call.
   bool step_over_ = false;
+  // Set when a read delivered nothing: the source has ended.
+  bool ended_ = false;
+  host::FileIdentity identity_;  // reading: the source's, for Create to compare
   int count_ = 0;  // valid bytes (reading) or waiting bytes (writing)
   int next_ = 0;   // reading: the next byte not yet consumed
   uint8_t buffer_[kBufferSize];

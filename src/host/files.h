@@ -44,19 +44,23 @@ class FileHost {
  public:
   /// Opens an existing file for reading only; a directory is refused.
   virtual IoResult OpenForReading(const uint8_t* name, int length) = 0;
-  /// Creates a file, or cuts an existing one to length 0. A read-only file,
-  /// a directory and the file `keep` designates are refused with 5, before
-  /// anything is cut; the last with `kept` set.
+  /// Creates a file for writing. An existing file keeps its bytes until the
+  /// close replaces it, or is cut to length 0 where it cannot be replaced.
+  /// A read-only file, a directory and the file `keep` designates are
+  /// refused with 5, before anything is touched; the last with `kept` set.
   virtual IoResult Create(const uint8_t* name, int length, const FileIdentity& keep) = 0;
   virtual DosError Identify(int handle, FileIdentity& identity) = 0;
   /// Whether `handle` reads from, or writes to, the console's terminal.
   virtual bool IsTerminal(int handle) = 0;
-  /// One read call of up to `capacity` bytes; 0 bytes is the end of the data.
+  /// Up to `capacity` bytes, waiting until there are some; 0 bytes is the
+  /// end of the data.
   virtual IoResult Read(int handle, uint8_t* buffer, int capacity) = 0;
-  /// One write call, continued only where a signal cut it short; returns the
-  /// count the platform took.
+  /// Writes all `count` bytes, except to a regular file that takes fewer
+  /// (a full disk); returns the count the platform took.
   virtual IoResult Write(int handle, const uint8_t* bytes, int count) = 0;
-  virtual DosError Close(int handle) = 0;
+  /// Closes the handle. A created target replaces the file of its name
+  /// only when it is `whole`; otherwise that file stays as it was.
+  virtual DosError Close(int handle, bool whole) = 0;
 
  protected:
   ~FileHost() = default;

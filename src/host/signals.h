@@ -7,11 +7,11 @@ namespace b3d::host {
 
 /// For the conversion without a dialogue: there is no terminal to put back,
 /// so an interrupt ends the process by itself, at once, as it ends any
-/// other program, also in a waiting open or read. On Linux SIGPIPE and
-/// SIGXFSZ are ignored, so that a closed pipe fails the write (160) and a
-/// file-size limit too (101); every other signal keeps the disposition the
-/// process was started with, and one ignored from the start (nohup, a
-/// background job) stays ignored. On Windows Ctrl-C and Ctrl-Break end it
+/// other program, also in a waiting open or read, once an unfinished
+/// target is removed. On Linux SIGPIPE and SIGXFSZ are ignored, so that a
+/// closed pipe fails the write (160) and a file-size limit too (101); every
+/// other signal that ends a process still ends it by that signal, and one
+/// ignored from the start (nohup, a background job) stays ignored. On Windows Ctrl-C and Ctrl-Break end it
 /// with STATUS_CONTROL_C_EXIT, as they end Windows' own tools, and no disk
 /// failure asks the user.
 void InstallCommandLineDispositions();
@@ -21,6 +21,10 @@ void InstallRunHandlers();
 void RestoreDispositions();
 /// From here on no signal can cut the process short.
 void BlockAllSignals();
+/// A target that is not whole is not left behind: its temporary file is
+/// removed, and the file it was to replace stays as it was. Every way out
+/// but the normal end calls it; the handlers of the ending signals do too.
+void RemoveUnfinishedTarget();
 
 /// The termination has come: the run is to end.
 bool TerminationSignalled();

@@ -32,6 +32,8 @@ struct Launch {
   bool hangup_ignored = false;        // as nohup starts it
   std::vector<std::string> wrapper;   // e.g. strace and its options
   std::vector<std::string> environment;  // NAME=value, added to the test's own
+  int input_fd = -1;   // when set: the standard input, in place of `input`
+  int output_fd = -1;  // when set: the standard output (a pipe the test reads)
 };
 
 /// How it ended, as the parent sees it.
@@ -70,20 +72,33 @@ class CommandLineTest : public ProgramTest {
   }
 
   Ended Run(const Launch& launch) { return Wait(Start(launch)); }
+
+  /// Which call of `syscall`, counting all the process makes (the
+  /// sanitizers' own among them), is the first whose trace names `marker`
+  /// (strace -y names each descriptor's file); 0 when there is none. For a
+  /// fault injected at exactly that call, from a run of `launch` that it
+  /// leaves as it was.
+  int OrdinalOf(Launch launch, const std::string& syscall, const std::string& marker) {
+    std::vector<std::string> strace = {"strace", "-qq", "-y", "-o", InDir(".ordinals"), "-e", "trace=" + syscall};
+    launch.wrapper.insert(launch.wrapper.begin(), strace.begin(), strace.end());
+    Run(launch);
+    std::string trace = ReadFile(InDir(".ordinals"));
+    int ordinal = 0;
+    for (size_t at = 0; at < trace.size();) {
+      size_t end = trace.find('\n', at);
+      if (end == std::string::npos) end = trace.size();
+      std::string line = trace.substr(at, end - at);
+      at = end + 1;
+      if (line.rfind(syscall + "(", 0) != 0) continue;
+      ++ordinal;
+      if (line.find(marker) != std::string::npos) return ordinal;
+    }
+    return 0;
+  }
   Ended Run(const std::vector<std::string>& arguments) {
     Launch launch;
     launch.arguments = arguments;
     return Run(launch);
-  }
-
-  // Waits until `path` holds `size` bytes; false after 10 seconds.
-  bool WaitForSize(const std::string& path, long size) {
-    for (int i = 0; i < 1000; ++i) {
-      struct stat st;
-      if (stat(path.c_str(), &st) == 0 && st.st_size == size) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
   }
 
  private:
@@ -101,7 +116,10 @@ class CommandLineTest : public ProgramTest {
     int in = launch.input.kind == Input::kFile ? open(launch.input.path.c_str(), O_RDONLY)
                                                : open("/dev/null", O_RDONLY);
     dup2(in, 0);
-    if (launch.output_to_broken_pipe) {
+    if (launch.input_fd >= 0) dup2(launch.input_fd, 0);
+    if (launch.output_fd >= 0) {
+      dup2(launch.output_fd, 1);
+    } else if (launch.output_to_broken_pipe) {
       int ends[2];
       if (pipe(ends) != 0) _exit(121);
       close(ends[0]);

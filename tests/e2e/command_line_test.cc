@@ -225,7 +225,11 @@ TEST_F(CommandLineTest, AFaultAtEachStepNamesItsFile) {
   };
   for (const Case& c : cases) {
     WriteFile(InDir("in.b3d"), source);
-    unlink(InDir("out.b3d").c_str());
+    // A second name makes the target one that is written in place, so that
+    // its calls are made on its own name, which strace matches.
+    unlink(InDir("second.b3d").c_str());
+    WriteFile(InDir("out.b3d"), "old\r\n");
+    ASSERT_EQ(link(InDir("out.b3d").c_str(), InDir("second.b3d").c_str()), 0);
     Launch launch;
     // Full paths, so that strace matches the open and the calls on the descriptor alike.
     launch.arguments = {InDir("in.b3d"), InDir("out.b3d")};
@@ -267,18 +271,28 @@ TEST_F(CommandLineTest, StandardHandlesFailLikeFiles) {
   EXPECT_EQ(ReadFile(InDir("in.b3d")), "vertex 1,2,3\r\n");
 }
 
-TEST_F(CommandLineTest, AFileSizeLimitGives101AndLeavesWhatFitted) {
+// The old target is kept, and a new one that did not fit is not left.
+TEST_F(CommandLineTest, AFileSizeLimitGives101AndLeavesNoHalfTarget) {
   std::string source;
   for (int i = 0; i < 100; ++i) source += "vertex 1.000,2.000,3.000\r\n";
   WriteFile(InDir("in.b3d"), source);
-  Launch launch;
-  launch.arguments = {"in.b3d", "out.b3d"};
-  launch.file_size_limit = 1000;  // with SIGXFSZ at its default action
-  Ended ended = Run(launch);
-  EXPECT_EQ(ended.signal, 0);
-  EXPECT_EQ(ended.exit_code, 101);
-  EXPECT_EQ(ended.errors, "b3d-mirror: out.b3d: Datenträger voll (Fehler 101)\n");
-  EXPECT_EQ(ReadFile(InDir("out.b3d")).size(), 1000u);
+  for (bool old_target : {false, true}) {
+    SCOPED_TRACE(old_target ? "an old target" : "a new target");
+    if (old_target) WriteFile(InDir("out.b3d"), "old\r\n");
+    Launch launch;
+    launch.arguments = {"in.b3d", "out.b3d"};
+    launch.file_size_limit = 1000;  // with SIGXFSZ at its default action
+    Ended ended = Run(launch);
+    EXPECT_EQ(ended.signal, 0);
+    EXPECT_EQ(ended.exit_code, 101);
+    EXPECT_EQ(ended.errors, "b3d-mirror: out.b3d: Datenträger voll (Fehler 101)\n");
+    if (old_target) {
+      EXPECT_EQ(ReadFile(InDir("out.b3d")), "old\r\n");
+    } else {
+      EXPECT_FALSE(FileExists(InDir("out.b3d")));
+    }
+    EXPECT_EQ(TemporaryFiles(dir_), std::vector<std::string>{});
+  }
 }
 
 TEST_F(CommandLineTest, HelpVersionAndWrongCommandLines) {
@@ -373,17 +387,15 @@ TEST_F(CommandLineTest, AnInterruptEndsTheRunBySignalAlsoWhileTheSourceIsAwaited
     } else {
       ASSERT_TRUE(fifo.Open()) << what;
       fifo.Write(Vertices(10, "1.000"));  // 270 bytes mirrored: two blocks go out
-      EXPECT_TRUE(WaitForSize(InDir("out.b3d"), 256)) << what;
+      EXPECT_TRUE(WaitForTemporarySize(dir_, 256)) << what;
     }
     kill(pid, c.signo);
     Ended ended = Wait(pid);
     EXPECT_EQ(ended.signal, c.signo) << what;
     EXPECT_EQ(ended.errors, "") << what;
-    if (c.while_opening) {
-      EXPECT_FALSE(FileExists(InDir("out.b3d"))) << what;
-    } else {
-      EXPECT_EQ(ReadFile(InDir("out.b3d")), Vertices(10, "-1.000").substr(0, 256)) << what;
-    }
+    // The target was never whole: there is none, and no temporary file.
+    EXPECT_FALSE(FileExists(InDir("out.b3d"))) << what;
+    EXPECT_EQ(TemporaryFiles(dir_), std::vector<std::string>{}) << what;
   }
 }
 
@@ -395,7 +407,7 @@ TEST_F(CommandLineTest, AHangupIgnoredFromTheStartStaysIgnored) {
   pid_t pid = Start(launch);
   ASSERT_TRUE(fifo.Open());
   fifo.Write(Vertices(10, "1.000"));
-  ASSERT_TRUE(WaitForSize(InDir("out.b3d"), 256));
+  ASSERT_TRUE(WaitForTemporarySize(dir_, 256));
   kill(pid, SIGHUP);
   fifo.Write(Vertices(5, "1.000"));
   fifo.Close();

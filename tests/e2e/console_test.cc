@@ -273,7 +273,8 @@ TEST_F(ConsoleTest, SigtermEndsARunThatWaitsForItsSource) {
   EXPECT_EQ(session.Finish(), 255);
   EXPECT_EQ(session.Output(), "");
   EXPECT_EQ(session.ScreenText().find("Fertig."), std::string::npos);
-  EXPECT_TRUE(FileExists(InDir("out.b3d")));
+  EXPECT_FALSE(FileExists(InDir("out.b3d")));  // a new target that was never whole
+  EXPECT_EQ(TemporaryFiles(dir_), std::vector<std::string>{});
   EXPECT_TRUE(SameSettings(session.SettingsBefore(), session.SettingsNow()));
   close(writer);
 }

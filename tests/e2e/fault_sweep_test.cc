@@ -1,8 +1,10 @@
 // Makes the Nth open, read, write or close of the source or the target fail,
 // N = 1, 2, ... until the fault no longer fires, once for a fault that
 // passes and once for one that stays. Each run must stop with the right
-// number at the right step, leave exactly the blocks written before the
-// fault, and never touch the source.
+// number at the right step and never touch the source. A new target that
+// was not written whole is not left behind; a target written in place (it
+// has a second name, and its calls are made on its own name, which strace
+// matches) holds exactly the blocks written before the fault.
 #include <algorithm>
 #include <cstdlib>
 #include <ostream>
@@ -25,27 +27,26 @@ std::string Repeat(const std::string& line) {
 
 const std::string kSource = Repeat(kLine);
 const std::string kTarget = Repeat(kMirrored);
+const std::string kOldTarget = "; the old target\r\n";
 
 struct Expected {
   bool fires = true;
   int number = 0;
   const char* location = "";
-  int target_bytes = -1;  // -1: no target created
+  int target_bytes = -1;  // -1: no target at all; -2: the old target as it was
 };
 
-// What a failure of the Nth read of the source leaves: the lines read whole
-// before the failed block, of which only the full blocks were written.
+// Where a failure of the Nth read of the source stops the run; the new
+// target is not left behind.
 Expected AfterReadFault(int n) {
   int size = static_cast<int>(kSource.size());
   int blocks = (size + kBlock - 1) / kBlock;
   if (n > blocks + 1) return {false};  // the read after the last block gives 0 bytes
   int first_byte = std::min((n - 1) * kBlock, size);
   int line_length = static_cast<int>(kLine.size()) + 2;
-  int lines_done = first_byte / line_length;
-  int produced = lines_done * (static_cast<int>(kMirrored.size()) + 2);
   // A block that starts a line is fetched by the end test, any other by the read.
   const char* where = first_byte % line_length == 0 ? "0000:0291" : "0000:02B0";
-  return {true, 162, where, produced / kBlock * kBlock};
+  return {true, 162, where, -1};
 }
 
 Expected AfterWriteFault(int n) {
@@ -61,13 +62,12 @@ Expected AfterSourceOpenFault(int n) {
 }
 
 Expected AfterTargetOpenFault(int n) {
-  if (n == 1) return {true, 5, "0000:0278", -1};
+  if (n == 1) return {true, 5, "0000:0278", -2};
   return {false};
 }
 
 Expected AfterSourceCloseFault(int n) {
-  int full_blocks = static_cast<int>(kTarget.size()) / kBlock;
-  if (n == 1) return {true, 6, "0000:0309", full_blocks * kBlock};
+  if (n == 1) return {true, 6, "0000:0309", -1};
   return {false};
 }
 
@@ -101,7 +101,12 @@ TEST_P(FaultSweep, EachFaultStopsTheRunWhereItHappened) {
       SCOPED_TRACE(std::string(fault.syscall) + " fault " + std::to_string(n) +
                    (persistent ? "+" : ""));
       std::remove(InDir("out.b3d").c_str());
+      std::remove(InDir("second.b3d").c_str());
       WriteFile(InDir("in.b3d"), kSource);
+      if (fault.on_target) {
+        WriteFile(InDir("out.b3d"), kOldTarget);
+        ASSERT_EQ(link(InDir("out.b3d").c_str(), InDir("second.b3d").c_str()), 0);
+      }
       SessionOptions options = Options();
       std::string inject = std::string("inject=") + fault.syscall + ":error=" + fault.errno_name +
                            ":when=" + std::to_string(n) + (persistent ? "+" : "");
@@ -118,8 +123,11 @@ TEST_P(FaultSweep, EachFaultStopsTheRunWhereItHappened) {
       }
       EXPECT_EQ(outcome.exit_code, expected.number);
       EXPECT_EQ(outcome.output, Report(expected.number, expected.location));
-      if (expected.target_bytes < 0) {
+      EXPECT_EQ(TemporaryFiles(dir_), std::vector<std::string>{});
+      if (expected.target_bytes == -1) {
         EXPECT_FALSE(FileExists(InDir("out.b3d")));
+      } else if (expected.target_bytes == -2) {
+        EXPECT_EQ(ReadFile(InDir("out.b3d")), kOldTarget);
       } else {
         EXPECT_EQ(ReadFile(InDir("out.b3d")),
                   kTarget.substr(0, static_cast<size_t>(expected.target_bytes)));

@@ -28,15 +28,24 @@ int RunAsNobody(const std::string& command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST_F(FilesTest, AFullDiskStopsWith101AndLeavesWhatFitted) {
+// A new target that did not fit is not left behind; one written in place
+// (it has a second name) keeps what fitted.
+TEST_F(FilesTest, AFullDiskStopsWith101AndLeavesNoHalfTarget) {
   WriteFile(InDir("in.b3d"), Lines(100, "vertex 1.000,2.000,3.000"));
   SessionOptions options = Options();
   options.file_size_limit = 1000;
   Outcome outcome = RunWithNames("in.b3d", "out.b3d", options);
   EXPECT_EQ(outcome.exit_code, 101);
   EXPECT_EQ(outcome.output, Report(101, "0000:02DA"));
+  EXPECT_FALSE(FileExists(InDir("out.b3d")));
+  EXPECT_EQ(TemporaryFiles(dir_), std::vector<std::string>{});
+
+  WriteFile(InDir("linked.b3d"), "old");
+  ASSERT_EQ(link(InDir("linked.b3d").c_str(), InDir("second-name.b3d").c_str()), 0);
+  outcome = RunWithNames("in.b3d", "linked.b3d", options);
+  EXPECT_EQ(outcome.exit_code, 101);
   std::string expected = Lines(100, "vertex -1.000,2.000,3.000").substr(0, 1000);
-  EXPECT_EQ(ReadFile(InDir("out.b3d")), expected);
+  EXPECT_EQ(ReadFile(InDir("linked.b3d")), expected);
 }
 
 TEST_F(FilesTest, AFullDiskAtTheCloseStopsAfterFertig) {
@@ -47,7 +56,7 @@ TEST_F(FilesTest, AFullDiskAtTheCloseStopsAfterFertig) {
   EXPECT_EQ(outcome.exit_code, 101);
   EXPECT_EQ(outcome.output, Report(101, "0000:0317"));
   EXPECT_NE(outcome.screen.find("Fertig."), std::string::npos);
-  EXPECT_EQ(ReadFile(InDir("out.b3d")), "face ");
+  EXPECT_FALSE(FileExists(InDir("out.b3d")));
 }
 
 TEST_F(FilesTest, NoFreeHandleGives4) {
@@ -189,8 +198,9 @@ TEST_F(FilesTest, AClosedStandardHandleGives6) {
   SessionOptions no_input = Options();
   no_input.input = Redirect::Closed();
   Outcome outcome = RunWithNames("", "/dev/null", no_input);
-  EXPECT_EQ(outcome.exit_code, 6);
-  EXPECT_NE(outcome.screen.find(kSecondPrompt), std::string::npos);
+  EXPECT_EQ(outcome.exit_code, 6);  // at the source's step: no target is asked for
+  EXPECT_EQ(outcome.output, Report(6, "0000:0214"));
+  EXPECT_EQ(outcome.screen.find(kSecondPrompt), std::string::npos);
 
   WriteFile(InDir("in.b3d"), "vertex 1\r\n");
   SessionOptions no_output = Options();
@@ -224,7 +234,7 @@ TEST_F(FilesTest, ABreakPendingAtAnErrorStopEndsWithCtrlCAndNoReport) {
   EXPECT_EQ(session.Output(), "");
   EXPECT_NE(session.ScreenText().find("^C"), std::string::npos);
   EXPECT_EQ(session.ScreenText().find("Fertig."), std::string::npos);
-  EXPECT_EQ(ReadFile(InDir("out.b3d")).size(), 200u);
+  EXPECT_FALSE(FileExists(InDir("out.b3d")));
 }
 
 TEST_F(FilesTest, LongNamesAreUsedWhole) {

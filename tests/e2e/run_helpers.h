@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "pty_session.h"
 
@@ -94,6 +96,29 @@ class ProgramTest : public ::testing::Test {
 
   std::string dir_;
 };
+
+/// The hidden temporary files a run left in `folder`.
+inline std::vector<std::string> TemporaryFiles(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind(".b3d-", 0) == 0) names.push_back(name);
+  }
+  return names;
+}
+
+/// Waits until a temporary file in `folder` holds at least `size` bytes;
+/// false after 10 seconds.
+inline bool WaitForTemporarySize(const std::string& folder, long size) {
+  for (int i = 0; i < 1000; ++i) {
+    for (const std::string& name : TemporaryFiles(folder)) {
+      struct stat st;
+      if (stat((folder + "/" + name).c_str(), &st) == 0 && st.st_size >= size) return true;
+    }
+    usleep(10000);
+  }
+  return false;
+}
 
 inline std::string Report(int number, const char* location) {
   char text[64];

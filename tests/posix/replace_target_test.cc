@@ -24,6 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+bool InPlace(Replacement replacement) { return replacement.fd == -1 && replacement.error == 0; }
+
 class ReplaceTarget : public ::testing::Test {
  protected:
   ReplaceTarget() {
@@ -68,7 +70,7 @@ class ReplaceTarget : public ::testing::Test {
 };
 
 TEST_F(ReplaceTarget, ANewTargetAppearsWholeOnlyAtTheEnd) {
-  int fd = BeginReplacement(In("out.b3d").c_str(), nullptr);
+  int fd = BeginReplacement(In("out.b3d").c_str(), nullptr).fd;
   ASSERT_GE(fd, 3);
   EXPECT_TRUE(IsReplacement(fd));
   ASSERT_EQ(Temporary(dir_).size(), 1u);
@@ -87,7 +89,7 @@ TEST_F(ReplaceTarget, ANewTargetAppearsWholeOnlyAtTheEnd) {
 TEST_F(ReplaceTarget, AnAbandonedTargetLeavesTheOldOneAndNoTemporaryFile) {
   Write(In("out.b3d"), "old");
   struct stat old = Status(In("out.b3d"));
-  int fd = BeginReplacement(In("out.b3d").c_str(), &old);
+  int fd = BeginReplacement(In("out.b3d").c_str(), &old).fd;
   ASSERT_GE(fd, 3);
   Put(fd, "half a targ");
   AbandonReplacement();
@@ -101,7 +103,7 @@ TEST_F(ReplaceTarget, TheReplacementKeepsModeOwnerAndGroup) {
   chmod(In("out.b3d").c_str(), 0640);
   bool other_owner = geteuid() == 0 && chown(In("out.b3d").c_str(), 65534, 65534) == 0;
   struct stat old = Status(In("out.b3d"));
-  int fd = BeginReplacement(In("out.b3d").c_str(), &old);
+  int fd = BeginReplacement(In("out.b3d").c_str(), &old).fd;
   ASSERT_GE(fd, 3);
   Put(fd, "new");
   ASSERT_EQ(CompleteReplacement(), 0);
@@ -121,7 +123,7 @@ TEST_F(ReplaceTarget, ASymlinkedTargetKeepsItsLinks) {
   fs::create_symlink("objects/link2.b3d", In("link1.b3d"));
   fs::create_symlink("real.b3d", In("objects/link2.b3d"));  // relative to its own folder
   struct stat old = Status(In("link1.b3d"));
-  int fd = BeginReplacement(In("link1.b3d").c_str(), &old);
+  int fd = BeginReplacement(In("link1.b3d").c_str(), &old).fd;
   ASSERT_GE(fd, 3);
   EXPECT_EQ(Temporary(In("objects")).size(), 1u);
   EXPECT_TRUE(Temporary(dir_).empty());
@@ -136,7 +138,7 @@ TEST_F(ReplaceTarget, ASymlinkedTargetKeepsItsLinks) {
 TEST_F(ReplaceTarget, ALinkToNothingYetMakesTheFileItNames) {
   fs::create_directory(In("objects"));
   fs::create_symlink("objects/new.b3d", In("link.b3d"));
-  int fd = BeginReplacement(In("link.b3d").c_str(), nullptr);
+  int fd = BeginReplacement(In("link.b3d").c_str(), nullptr).fd;
   ASSERT_GE(fd, 3);
   Put(fd, "new");
   ASSERT_EQ(CompleteReplacement(), 0);
@@ -148,9 +150,9 @@ TEST_F(ReplaceTarget, SomeTargetsAreWrittenInPlace) {
   Write(In("linked.b3d"), "old");
   fs::create_hard_link(In("linked.b3d"), In("other-name.b3d"));
   struct stat linked = Status(In("linked.b3d"));
-  EXPECT_EQ(BeginReplacement(In("linked.b3d").c_str(), &linked), -1) << "two hard links";
-  EXPECT_EQ(BeginReplacement((dir_ + "/").c_str(), nullptr), -1) << "no file's name";
-  EXPECT_EQ(BeginReplacement(In("nodir/out.b3d").c_str(), nullptr), -1) << "no folder";
+  EXPECT_TRUE(InPlace(BeginReplacement(In("linked.b3d").c_str(), &linked))) << "two hard links";
+  EXPECT_TRUE(InPlace(BeginReplacement((dir_ + "/").c_str(), nullptr))) << "no file's name";
+  EXPECT_TRUE(InPlace(BeginReplacement(In("nodir/out.b3d").c_str(), nullptr))) << "no folder";
   EXPECT_TRUE(Temporary(dir_).empty());
 
 }
@@ -172,12 +174,12 @@ TEST_F(ReplaceTarget, AMountedTargetIsWrittenInPlace) {
     }
     if (mount(In("elsewhere.b3d").c_str(), In("bound.b3d").c_str(), nullptr, MS_BIND, nullptr) != 0) _exit(21);
     struct stat bound = Status(In("bound.b3d"));
-    if (BeginReplacement(In("bound.b3d").c_str(), &bound) != -1) _exit(22);
+    if (!InPlace(BeginReplacement(In("bound.b3d").c_str(), &bound))) _exit(22);
     if (mount("tmpfs", In("tmpfs").c_str(), "tmpfs", 0, "size=64k") != 0) _exit(23);
     Write(In("tmpfs/file.b3d"), "other");
     if (mount(In("tmpfs/file.b3d").c_str(), In("foreign.b3d").c_str(), nullptr, MS_BIND, nullptr) != 0) _exit(24);
     struct stat foreign = Status(In("foreign.b3d"));
-    if (BeginReplacement(In("foreign.b3d").c_str(), &foreign) != -1) _exit(25);
+    if (!InPlace(BeginReplacement(In("foreign.b3d").c_str(), &foreign))) _exit(25);
     _exit(Temporary(dir_).empty() ? 0 : 26);
   }
   int status = 0;
@@ -204,9 +206,9 @@ TEST_F(ReplaceTarget, WhatAnOrdinaryUserCannotKeepIsWrittenInPlace) {
   if (pid == 0) {
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
     struct stat locked = Status(In("locked/out.b3d"));
-    if (BeginReplacement(In("locked/out.b3d").c_str(), &locked) != -1) _exit(11);
+    if (!InPlace(BeginReplacement(In("locked/out.b3d").c_str(), &locked))) _exit(11);
     struct stat roots = Status(In("open/roots.b3d"));
-    if (BeginReplacement(In("open/roots.b3d").c_str(), &roots) != -1) _exit(12);
+    if (!InPlace(BeginReplacement(In("open/roots.b3d").c_str(), &roots))) _exit(12);
     if (!Temporary(In("open")).empty()) _exit(13);
     _exit(0);
   }
@@ -217,7 +219,7 @@ TEST_F(ReplaceTarget, WhatAnOrdinaryUserCannotKeepIsWrittenInPlace) {
 }
 
 TEST_F(ReplaceTarget, AFailedRenameRemovesTheTemporaryFile) {
-  int fd = BeginReplacement(In("out.b3d").c_str(), nullptr);
+  int fd = BeginReplacement(In("out.b3d").c_str(), nullptr).fd;
   ASSERT_GE(fd, 3);
   Put(fd, "new");
   fs::create_directory(In("out.b3d"));
@@ -238,7 +240,7 @@ TEST_F(ReplaceTarget, ASignalHandlerRemovesTheTemporaryFile) {
   if (pid == 0) {
     signal(SIGTERM, RemoveAndEnd);
     struct stat old = Status(In("out.b3d"));
-    int fd = BeginReplacement(In("out.b3d").c_str(), &old);
+    int fd = BeginReplacement(In("out.b3d").c_str(), &old).fd;
     if (fd < 0) _exit(10);
     if (chdir("/") != 0) _exit(11);  // the folder is reached through its descriptor
     raise(SIGTERM);

@@ -34,6 +34,7 @@ class FakeFiles final : public host::FileHost {
   int opens = 0, creates = 0, reads = 0, writes = 0, closes = 0;
   std::vector<int> write_sizes;
   std::vector<int> closed_handles;
+  bool target_whole = false;  // the target's close was told it is whole
   std::string last_name;
   host::FileIdentity kept{};
 
@@ -52,7 +53,11 @@ class FakeFiles final : public host::FileHost {
     target.clear();
     return {kTarget, host::kNoError};
   }
+  host::DosError identify_error = host::kNoError;  // every Identify fails with it
+  int identifies = 0;
   host::DosError Identify(int handle, host::FileIdentity& identity) override {
+    ++identifies;
+    if (identify_error != host::kNoError) return identify_error;
     if (handle == kSource || handle == host::kStandardInput) identity = source_identity;
     else if (handle == kTarget) identity = target_identity;
     else if (handle == host::kStandardOutput) identity = standard_output_identity;
@@ -81,9 +86,10 @@ class FakeFiles final : public host::FileHost {
     target.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(taken));
     return {taken, host::kNoError};
   }
-  host::DosError Close(int handle) override {
+  host::DosError Close(int handle, bool whole) override {
     ++closes;
     closed_handles.push_back(handle);
+    if (handle == kTarget) target_whole = whole;
     return Fails(closes, fail_close_at) ? host::kInvalidHandle : host::kNoError;
   }
 

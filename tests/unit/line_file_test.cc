@@ -189,19 +189,70 @@ TEST(LineFile, AFailedReadAtTheEndTestStopsThere) {
   EXPECT_EQ(copier.io.last_io_error, 6);
 }
 
-TEST(LineFile, TheEndIsNeverRemembered) {
+// A read that delivers nothing ends the source for good, at the end test
+// and in the middle of a line alike: a file that grows meanwhile, or a
+// terminal typed on after Ctrl-D, is not read again.
+TEST(LineFile, TheEndOfTheDataIsFinal) {
   FakeFiles files;
   IoStatus io;
   LineFile source(files, io);
   source.Bind(Text("in"));
   source.OpenForReading();
   EXPECT_TRUE(source.AtEnd());
-  files.source = "late\r\n";  // a pipe that delivers after an empty read
-  EXPECT_FALSE(source.AtEnd());
+  files.source = "late\r\n";
+  EXPECT_TRUE(source.AtEnd());
   LineText line;
   source.ReadLine(line);
-  EXPECT_EQ(Str(line), "late");
+  EXPECT_EQ(Str(line), "");
+  EXPECT_EQ(files.reads, 1);
+
+  Copier growing;
+  growing.files.source = "Vertex 1";  // the rest of the line comes too late
+  growing.files.bytes_per_read = 8;
+  LineText first;
+  growing.source.Bind(Text("in"));
+  growing.source.OpenForReading();
+  EXPECT_FALSE(growing.source.AtEnd());
+  growing.source.ReadLine(first);
+  growing.files.source += "301,2,3\r\n";
+  EXPECT_EQ(Str(first), "Vertex 1");
+  EXPECT_TRUE(growing.source.AtEnd());
+  EXPECT_EQ(growing.files.reads, 2);
   EXPECT_EQ(io.last_io_error, 0);
+  EXPECT_EQ(growing.io.last_io_error, 0);
+}
+
+// Which file the source is must be known before the target is touched.
+TEST(LineFile, ASourceWhoseIdentityCannotBeReadIsNotOpened) {
+  for (const char* name : {"in.b3d", ""}) {
+    Copier copier;
+    copier.files.source = "x\r\n";
+    copier.files.identify_error = host::kDriveNotReady;
+    EXPECT_EQ(copier.Run(name), 8) << name;
+    EXPECT_EQ(copier.io.last_io_error, 152) << name;
+    EXPECT_FALSE(copier.source.IsOpen()) << name;
+    EXPECT_EQ(copier.files.creates, 0) << name;
+    EXPECT_EQ(copier.files.closes, name[0] == '\0' ? 0 : 1) << name;  // a standard handle stays open
+  }
+  Copier copier;
+  copier.files.source = "x\r\n";
+  EXPECT_EQ(copier.Run(), 0);
+  EXPECT_EQ(copier.files.identifies, 2);  // once for each file: the source's is kept
+}
+
+// Only a target whose last bytes went out may take the old one's place.
+TEST(LineFile, TheTargetIsClosedWholeOnlyWhenItsLastWriteSucceeded) {
+  Copier whole;
+  whole.files.source = "abc\r\n";
+  EXPECT_EQ(whole.Run(), 0);
+  EXPECT_TRUE(whole.files.target_whole);
+
+  Copier failed;
+  failed.files.source = "abc\r\n";
+  failed.files.fail_write_at = 1;
+  EXPECT_EQ(failed.Run(), 17);
+  EXPECT_EQ(failed.files.closes, 2);
+  EXPECT_FALSE(failed.files.target_whole);
 }
 
 TEST(LineFile, AFailedWriteKeepsItsNumber) {

@@ -88,7 +88,7 @@ class Win32FilesTest : public ::testing::Test {
 
 int Win32FilesTest::serial_ = 0;
 
-TEST_F(Win32FilesTest, ReadsWritesAndCutsAnExistingTarget) {
+TEST_F(Win32FilesTest, ReadsAndWritesAndReplacesAnExistingTarget) {
   Put("quelle.b3d", "Vertex 1,2,3\r\n");
   Put("ziel.b3d", "a much longer old content that must go");
   IoResult source = Open("quelle.b3d");
@@ -103,9 +103,70 @@ TEST_F(Win32FilesTest, ReadsWritesAndCutsAnExistingTarget) {
   ASSERT_EQ(target.error, 0);
   IoResult wrote = files_.Write(target.value, reinterpret_cast<const uint8_t*>("neu\r\n"), 5);
   EXPECT_EQ(wrote.value, 5);
-  EXPECT_EQ(files_.Close(source.value), 0);
-  EXPECT_EQ(files_.Close(target.value), 0);
+  EXPECT_EQ(files_.Close(source.value, true), 0);
+  EXPECT_EQ(files_.Close(target.value, true), 0);
   EXPECT_EQ(Content("ziel.b3d"), "neu\r\n");
+}
+
+int TemporaryFiles(const std::string& dir) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(Wide(dir + ".b3d-*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return 0;
+  int count = 0;
+  do ++count;
+  while (FindNextFileW(search, &found));
+  FindClose(search);
+  return count;
+}
+
+// The old target stays as it was until the close, which puts the whole
+// new one in its place with the old one's attributes; a target closed as
+// not whole leaves the old one.
+TEST_F(Win32FilesTest, AnExistingTargetIsReplacedOnlyWhole) {
+  for (bool whole : {true, false}) {
+    SCOPED_TRACE(whole ? "whole" : "not whole");
+    Put("ziel.b3d", "alt");
+    std::wstring name = Wide(dir_ + "ziel.b3d");
+    SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_HIDDEN);
+    IoResult target = Create("ziel.b3d");
+    ASSERT_EQ(target.error, 0);
+    EXPECT_EQ(TemporaryFiles(dir_), 1);
+    EXPECT_EQ(files_.Write(target.value, reinterpret_cast<const uint8_t*>("neu\r\n"), 5).value, 5);
+    EXPECT_EQ(Content("ziel.b3d"), "alt");
+    EXPECT_EQ(files_.Close(target.value, whole), 0);
+    EXPECT_EQ(Content("ziel.b3d"), whole ? "neu\r\n" : "alt");
+    EXPECT_NE(GetFileAttributesW(name.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_EQ(TemporaryFiles(dir_), 0);
+    SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
+TEST_F(Win32FilesTest, ANewTargetAppearsOnlyAtTheClose) {
+  IoResult target = Create("neu.b3d");
+  ASSERT_EQ(target.error, 0);
+  EXPECT_EQ(Content("neu.b3d"), "<missing>");
+  files_.Write(target.value, reinterpret_cast<const uint8_t*>("x\r\n"), 3);
+  EXPECT_EQ(files_.Close(target.value, true), 0);
+  EXPECT_EQ(Content("neu.b3d"), "x\r\n");
+  IoResult abandoned = Create("nie.b3d");
+  ASSERT_EQ(abandoned.error, 0);
+  EXPECT_EQ(files_.Close(abandoned.value, false), 0);
+  EXPECT_EQ(Content("nie.b3d"), "<missing>");
+  EXPECT_EQ(TemporaryFiles(dir_), 0);
+}
+
+// A file with a second name is written in place, so that both names keep
+// showing the same file.
+TEST_F(Win32FilesTest, ATargetWithTwoNamesIsWrittenInPlace) {
+  Put("ziel.b3d", "alt");
+  ASSERT_TRUE(CreateHardLinkW(Wide(dir_ + "zweiter.b3d").c_str(), Wide(dir_ + "ziel.b3d").c_str(), nullptr));
+  IoResult target = Create("ziel.b3d");
+  ASSERT_EQ(target.error, 0);
+  EXPECT_EQ(TemporaryFiles(dir_), 0);
+  EXPECT_EQ(Content("ziel.b3d"), "");
+  files_.Write(target.value, reinterpret_cast<const uint8_t*>("neu"), 3);
+  EXPECT_EQ(files_.Close(target.value, true), 0);
+  EXPECT_EQ(Content("zweiter.b3d"), "neu");
 }
 
 TEST_F(Win32FilesTest, FailuresHaveTheirNumbers) {
@@ -120,7 +181,7 @@ TEST_F(Win32FilesTest, FailuresHaveTheirNumbers) {
   EXPECT_EQ(Create("a\"b.b3d").error, 3) << "not a name";
   EXPECT_EQ(Create("schreibgeschuetzt.b3d").error, 5) << "run as root?";
   EXPECT_EQ(Content("schreibgeschuetzt.b3d"), "bleibt");
-  EXPECT_EQ(files_.Close(40), 6);
+  EXPECT_EQ(files_.Close(40, true), 6);
   uint8_t byte;
   EXPECT_EQ(files_.Read(7, &byte, 1).error, 6);
 }
@@ -150,22 +211,22 @@ TEST_F(Win32FilesTest, TheSourceUnderAnyNameIsRefused) {
   for (const std::string& spelling : spellings) {
     IoResult target = Create(spelling, keep);
     EXPECT_EQ(target.error, 5) << spelling;
-    if (target.error == 0) files_.Close(target.value);
+    if (target.error == 0) files_.Close(target.value, true);
   }
   EXPECT_EQ(Content("Langer Dateiname.b3d"), "Face 1,2,3\r\n");
-  files_.Close(source.value);
+  files_.Close(source.value, true);
 }
 
 TEST_F(Win32FilesTest, NamesAreCodePage437OrUtf8) {
   IoResult dialogue = Create("B\x84ume.b3d");  // as typed in the dialogue
   ASSERT_EQ(dialogue.error, 0);
-  files_.Close(dialogue.value);
+  files_.Close(dialogue.value, true);
   EXPECT_NE(Content(Wide(dir_) + L"B\u00e4ume.b3d"), "<missing>");
   const wchar_t* const arguments[] = {L"b3d-mirror", L"quelle", L"ziel"};
   Utf8Arguments(3, arguments);  // as the entry does for a command line
   IoResult command_line = Open("B\xc3\xa4ume.b3d");
   EXPECT_EQ(command_line.error, 0);
-  if (command_line.error == 0) files_.Close(command_line.value);
+  if (command_line.error == 0) files_.Close(command_line.value, true);
 }
 
 TEST_F(Win32FilesTest, DevicesAndDiskFilesAreTold) {
@@ -174,13 +235,13 @@ TEST_F(Win32FilesTest, DevicesAndDiskFilesAreTold) {
   FileIdentity device = IdentityOf(null_device.value);
   EXPECT_TRUE(device.character_device);
   EXPECT_FALSE(device.regular);
-  files_.Close(null_device.value);
+  files_.Close(null_device.value, true);
   IoResult disk = Create("datei.b3d");
   ASSERT_EQ(disk.error, 0);
   FileIdentity file = IdentityOf(disk.value);
   EXPECT_TRUE(file.regular);
   EXPECT_FALSE(file.character_device);
-  files_.Close(disk.value);
+  files_.Close(disk.value, true);
 }
 
 TEST_F(Win32FilesTest, HandlesRunOutWithFour) {
@@ -197,10 +258,10 @@ TEST_F(Win32FilesTest, HandlesRunOutWithFour) {
     opened[count++] = result.value;
   }
   EXPECT_GE(count, 2) << "a source and a target";
-  for (int i = 0; i < count; ++i) EXPECT_EQ(files_.Close(opened[i]), 0);
+  for (int i = 0; i < count; ++i) EXPECT_EQ(files_.Close(opened[i], true), 0);
   IoResult again = Open("quelle.b3d");
   EXPECT_EQ(again.error, 0) << "closed slots are free again";
-  files_.Close(again.value);
+  files_.Close(again.value, true);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "host/posix/files.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstring>
 
 #include "host/posix/errors.h"
+#include "host/posix/replace_target.h"
 #include "host/posix/signals.h"
 
 namespace b3d::host {
@@ -51,6 +53,18 @@ int AboveStandardHandles(int fd) {
   return moved;
 }
 
+int FstatRetrying(int fd, struct stat& st) {
+  for (;;) {
+    int result = ::fstat(fd, &st);
+    if (result == 0 || errno != EINTR) return result;
+  }
+}
+
+bool IsRegularFile(int fd) {
+  struct stat st;
+  return FstatRetrying(fd, st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool ReadOnly(const struct stat& st) {
   return S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
@@ -89,6 +103,44 @@ IoResult Refuse(int fd, bool kept = false) {
   return {-1, kAccessDenied, kept};
 }
 
+IoResult CloseFailing(int fd, int errnum) {
+  ::close(fd);
+  return {-1, DosErrorFromErrno(errnum, FileStep::kCreate)};
+}
+
+IoResult CutInPlace(int fd, const struct stat& st) {
+  if (!S_ISREG(st.st_mode) || st.st_size == 0) return {fd, kNoError};
+  while (::ftruncate(fd, 0) != 0) {
+    if (errno != EINTR) return CloseFailing(fd, errno);
+  }
+  return {fd, kNoError};
+}
+
+// The create a target whose name may not be replaced gets: the file is
+// made, or opened without cutting it, looked at, and only then cut, so
+// that a refused target stays exactly as it was.
+IoResult CreateInPlace(const char* path, const FileIdentity& keep) {
+  bool created = true;
+  int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL);
+  if (fd < 0 && errno == EEXIST) {
+    created = false;
+    fd = OpenRetrying(path, O_WRONLY | O_CREAT);
+  }
+  if (fd < 0) return OpenFailure(path, errno, true);
+  struct stat st;
+  if (FstatRetrying(fd, st) != 0) return CloseFailing(fd, errno);
+  if (SameRegularFile(IdentityOf(st), keep)) return Refuse(fd, true);
+  if (!created && ReadOnly(st)) return Refuse(fd);
+  return CutInPlace(fd, st);
+}
+
+// A handle left non-blocking by whoever started the program is waited for
+// as a blocking one would be; a signal ends the wait, to be looked at.
+void WaitUntilReady(int handle, short events) {
+  struct pollfd ready = {handle, events, 0};
+  ::poll(&ready, 1, -1);
+}
+
 }  // namespace
 
 IoResult PosixFiles::OpenForReading(const uint8_t* name, int length) {
@@ -97,41 +149,44 @@ IoResult PosixFiles::OpenForReading(const uint8_t* name, int length) {
   int fd = OpenRetrying(path.text, O_RDONLY);
   if (fd < 0) return OpenFailure(path.text, errno, false);
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) return Refuse(fd);
+  if (FstatRetrying(fd, st) != 0) {
+    int saved_errno = errno;
+    ::close(fd);
+    return {-1, DosErrorFromErrno(saved_errno, FileStep::kOpen)};
+  }
+  if (S_ISDIR(st.st_mode)) return Refuse(fd);
   return {fd, kNoError};
 }
 
-// The file is opened without cutting it, looked at, and only then cut, so
-// that a refused target stays exactly as it was.
+// An existing file is opened without cutting it and looked at: a refused
+// target stays exactly as it was. A regular file, and a name that leads to
+// none yet, is then written into a temporary file that takes its place at
+// the close; where none can be made, it is written in place as before.
 IoResult PosixFiles::Create(const uint8_t* name, int length, const FileIdentity& keep) {
   Path path(name, length);
   if (path.too_long) return OpenFailure(path.text, ENAMETOOLONG, true);
-  bool created = true;
-  int fd = OpenRetrying(path.text, O_WRONLY | O_CREAT | O_EXCL);
-  if (fd < 0 && errno == EEXIST) {
-    created = false;
-    fd = OpenRetrying(path.text, O_WRONLY | O_CREAT);
+  int fd = OpenRetrying(path.text, O_WRONLY);
+  if (fd < 0) {
+    if (errno != ENOENT) return OpenFailure(path.text, errno, true);
+    Replacement replacement = BeginReplacement(path.text, nullptr);
+    if (replacement.error != 0) return {-1, DosErrorFromErrno(replacement.error, FileStep::kCreate)};
+    return replacement.fd >= 0 ? IoResult{replacement.fd, kNoError} : CreateInPlace(path.text, keep);
   }
-  if (fd < 0) return OpenFailure(path.text, errno, true);
   struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    int saved_errno = errno;
-    ::close(fd);
-    return {-1, DosErrorFromErrno(saved_errno, FileStep::kCreate)};
-  }
+  if (FstatRetrying(fd, st) != 0) return CloseFailing(fd, errno);
   if (SameRegularFile(IdentityOf(st), keep)) return Refuse(fd, true);
-  if (!created && ReadOnly(st)) return Refuse(fd);
-  if (S_ISREG(st.st_mode) && st.st_size != 0 && ::ftruncate(fd, 0) != 0) {
-    int saved_errno = errno;
-    ::close(fd);
-    return {-1, DosErrorFromErrno(saved_errno, FileStep::kCreate)};
-  }
-  return {fd, kNoError};
+  if (ReadOnly(st)) return Refuse(fd);
+  if (!S_ISREG(st.st_mode)) return {fd, kNoError};
+  Replacement replacement = BeginReplacement(path.text, &st);
+  if (replacement.error != 0) return CloseFailing(fd, replacement.error);
+  if (replacement.fd < 0) return CutInPlace(fd, st);
+  ::close(fd);  // nothing was written through it: its close has nothing to tell
+  return {replacement.fd, kNoError};
 }
 
 DosError PosixFiles::Identify(int handle, FileIdentity& identity) {
   struct stat st;
-  if (::fstat(handle, &st) != 0) return DosErrorFromErrno(errno, FileStep::kOpen);
+  if (FstatRetrying(handle, st) != 0) return DosErrorFromErrno(errno, FileStep::kOpen);
   identity = IdentityOf(st);
   return kNoError;
 }
@@ -150,30 +205,52 @@ IoResult PosixFiles::Read(int handle, uint8_t* buffer, int capacity) {
     if (TerminationSignalled()) return kTerminated;
     ssize_t n = ::read(handle, buffer, static_cast<size_t>(capacity));
     if (n >= 0) return {static_cast<int>(n), kNoError};
-    if (errno != EINTR) return {0, DosErrorFromErrno(errno, FileStep::kRead)};
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      WaitUntilReady(handle, POLLIN);
+    } else if (errno != EINTR) {
+      return {0, DosErrorFromErrno(errno, FileStep::kRead)};
+    }
   }
 }
 
+// A pipe, terminal or device that takes part of the bytes gets the rest; a
+// regular file that does is full. A write that takes nothing is never made
+// again.
 IoResult PosixFiles::Write(int handle, const uint8_t* bytes, int count) {
   int done = 0;
-  do {
+  while (done < count) {
     if (TerminationSignalled()) return kTerminated;
-    unsigned signals_before = SignalsSeen();
     ssize_t n = ::write(handle, bytes + done, static_cast<size_t>(count - done));
     if (n < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        WaitUntilReady(handle, POLLOUT);
+        continue;
+      }
       if (errno == EINTR) continue;
       return {done, DosErrorFromErrno(errno, FileStep::kWrite)};
     }
     done += static_cast<int>(n);
-    // A short write that no signal explains is the platform's answer.
-    if (done < count && SignalsSeen() == signals_before) break;
-  } while (done < count);
+    if (done == count) break;
+    bool regular = IsRegularFile(handle);
+    if (n == 0) return {done, regular ? kDiskFull : kWriteFault};
+    if (regular) break;
+  }
   return {done, kNoError};
 }
 
-// Never made again: on Linux the descriptor is gone after any close.
-DosError PosixFiles::Close(int handle) {
-  return ::close(handle) == 0 ? kNoError : DosErrorFromErrno(errno, FileStep::kClose);
+DosError PosixFiles::Close(int handle, bool whole) {
+  if (IsReplacement(handle)) {
+    if (!whole) {
+      AbandonReplacement();
+      return kNoError;
+    }
+    int failed = CompleteReplacement();
+    return failed == 0 ? kNoError : DosErrorFromErrno(failed, FileStep::kWrite);
+  }
+  // Never made again: on Linux the descriptor is gone after any close,
+  // also one that reports EINTR.
+  if (::close(handle) == 0 || errno == EINTR) return kNoError;
+  return DosErrorFromErrno(errno, FileStep::kClose);
 }
 
 }  // namespace b3d::host

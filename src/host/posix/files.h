@@ -16,7 +16,7 @@ class PosixFiles final : public FileHost {
   bool IsTerminal(int handle) override;
   IoResult Read(int handle, uint8_t* buffer, int capacity) override;
   IoResult Write(int handle, const uint8_t* bytes, int count) override;
-  DosError Close(int handle) override;
+  DosError Close(int handle, bool whole) override;
 };
 
 }  // namespace b3d::host

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 
 namespace b3d::host {
@@ -52,29 +53,43 @@ int AboveStandardHandles(int fd) {
   return moved;
 }
 
+// Failures that mean no temporary file may be made here, or that the name
+// leads nowhere yet: the target is then written in place, whose own calls
+// give the failure its number. Any other failure stops the create.
+bool WritesInPlace(int errnum) {
+  return errnum == EACCES || errnum == EPERM || errnum == EROFS || errnum == ENOENT ||
+         errnum == ENOTDIR || errnum == ENAMETOOLONG || errnum == ELOOP;
+}
+
+Replacement InPlaceOrFailure(int errnum) { return {-1, WritesInPlace(errnum) ? 0 : errnum}; }
+
 // The name `name` finally leads to: each symlink at its end followed, a
-// relative link read from the link's own folder. False when a link cannot
-// be read or the chain does not end.
-bool FollowLinks(char (&name)[kPathCapacity]) {
+// relative link read from the link's own folder. 0, or the errno that
+// stopped it.
+int FollowLinks(char (&name)[kPathCapacity]) {
   for (int hops = 0; hops < kMostLinks; ++hops) {
     char link[kPathCapacity];
     ssize_t length = ::readlink(name, link, sizeof link - 1);
-    if (length < 0) return errno == EINVAL || errno == ENOENT;  // no link, or nothing yet
+    if (length < 0) return errno == EINVAL || errno == ENOENT ? 0 : errno;  // no link, or nothing yet
     link[length] = '\0';
     const char* slash = std::strrchr(name, '/');
     size_t kept = link[0] == '/' || slash == nullptr ? 0 : static_cast<size_t>(slash - name) + 1;
-    if (kept + static_cast<size_t>(length) >= kPathCapacity) return false;
+    if (kept + static_cast<size_t>(length) >= kPathCapacity) return ENAMETOOLONG;
     std::memcpy(name + kept, link, static_cast<size_t>(length) + 1);
   }
-  return false;
+  return ELOOP;
 }
 
 // Splits `name` into its folder, opened for the *at calls, and the last
-// part, kept as the final name. -1 when the name ends in no file's name.
+// part, kept as the final name. -1 with errno set; ENOENT when the name
+// ends in no file's name.
 int OpenFolderOf(char (&name)[kPathCapacity]) {
   char* slash = std::strrchr(name, '/');
   const char* last = slash == nullptr ? name : slash + 1;
-  if (last[0] == '\0' || std::strcmp(last, ".") == 0 || std::strcmp(last, "..") == 0) return -1;
+  if (last[0] == '\0' || std::strcmp(last, ".") == 0 || std::strcmp(last, "..") == 0) {
+    errno = ENOENT;
+    return -1;
+  }
   std::memmove(g_final_name, last, std::strlen(last) + 1);
   const char* folder = ".";
   if (slash == name) {
@@ -83,27 +98,46 @@ int OpenFolderOf(char (&name)[kPathCapacity]) {
     *slash = '\0';
     folder = name;
   }
-  return AboveStandardHandles(::open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC));
+  for (;;) {
+    int fd = ::open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0 || errno != EINTR) return AboveStandardHandles(fd);
+  }
+}
+
+int StatRetrying(int folder, const char* name, struct stat& st, int flags) {
+  for (;;) {
+    if (::fstatat(folder, name, &st, flags) == 0) return 0;
+    if (errno != EINTR) return errno;
+  }
+}
+
+int MountOf(int folder, const char* name, int flags, uint64_t& mount) {
+  struct statx status {};
+  for (;;) {
+    if (::statx(folder, name, flags, STATX_MNT_ID, &status) == 0) break;
+    if (errno == ENOSYS || errno == EINVAL) return 0;  // a kernel that cannot tell: rename will say
+    if (errno != EINTR) return errno;
+  }
+  mount = (status.stx_mask & STATX_MNT_ID) != 0 ? status.stx_mnt_id : 0;
+  return 0;
 }
 
 // Whether the file that `existing` describes is the one the final name
 // names in `folder`, on the folder's device and mount: only then can a
-// rename take its place.
-bool ReplaceableInFolder(int folder, const struct stat& existing) {
-  if (existing.st_nlink > 1) return false;
-  struct stat there;
-  if (::fstatat(folder, g_final_name, &there, AT_SYMLINK_NOFOLLOW) != 0) return false;
-  if (there.st_dev != existing.st_dev || there.st_ino != existing.st_ino) return false;
-  struct stat of_folder;
-  if (::fstat(folder, &of_folder) != 0 || of_folder.st_dev != existing.st_dev) return false;
+// rename take its place. 0 when it is; -1 when it is not (written in
+// place); or the errno of a call that failed.
+int ReplaceableInFolder(int folder, const struct stat& existing) {
+  if (existing.st_nlink > 1) return -1;
+  struct stat there, of_folder;
+  if (int failed = StatRetrying(folder, g_final_name, there, AT_SYMLINK_NOFOLLOW)) return failed;
+  if (there.st_dev != existing.st_dev || there.st_ino != existing.st_ino) return -1;
+  if (int failed = StatRetrying(folder, "", of_folder, AT_EMPTY_PATH)) return failed;
+  if (of_folder.st_dev != existing.st_dev) return -1;
   // A file bound onto another name is a mount of its own on the same device.
-  struct statx file_mount {}, folder_mount {};
-  if (::statx(folder, g_final_name, AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &file_mount) != 0 ||
-      ::statx(folder, "", AT_EMPTY_PATH, STATX_MNT_ID, &folder_mount) != 0) {
-    return true;  // a kernel that cannot tell: rename will say
-  }
-  if ((file_mount.stx_mask & folder_mount.stx_mask & STATX_MNT_ID) == 0) return true;
-  return file_mount.stx_mnt_id == folder_mount.stx_mnt_id;
+  uint64_t file_mount = 0, folder_mount = 0;
+  if (int failed = MountOf(folder, g_final_name, AT_SYMLINK_NOFOLLOW, file_mount)) return failed;
+  if (int failed = MountOf(folder, "", AT_EMPTY_PATH, folder_mount)) return failed;
+  return file_mount == folder_mount ? 0 : -1;
 }
 
 void NameAttempt(int attempt) {
@@ -122,6 +156,7 @@ void NameAttempt(int attempt) {
 }
 
 // The exclusive create, with the name recorded before any signal can come.
+// -1 with errno set when it fails.
 int CreateExclusively(int folder, mode_t mode) {
   for (int attempt = 0; attempt < kNameAttempts;) {
     NameAttempt(attempt);
@@ -132,8 +167,11 @@ int CreateExclusively(int folder, mode_t mode) {
       g_folder = folder;
       g_recorded = 1;
       g_fd = AboveStandardHandles(fd);
-      if (g_fd < 0) AbandonReplacement();
-      return g_fd;
+      if (g_fd >= 0) return g_fd;
+      int saved_errno = errno;
+      AbandonReplacement();
+      errno = saved_errno;
+      return -1;
     }
     if (errno == EEXIST) ++attempt;
     else if (errno != EINTR) return -1;
@@ -142,16 +180,22 @@ int CreateExclusively(int folder, mode_t mode) {
 }
 
 // The temporary file takes the owner, group and mode of the file it is to
-// replace; false when they cannot be kept.
-bool KeepOwnerAndMode(int fd, const struct stat& existing) {
+// replace: 0; -1 when the owner cannot be kept; or the errno of a call
+// that failed.
+int KeepOwnerAndMode(int fd, const struct stat& existing) {
   struct stat made;
-  if (::fstat(fd, &made) != 0) return false;
-  if ((made.st_uid != existing.st_uid || made.st_gid != existing.st_gid) &&
-      ::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
-    return false;
+  if (int failed = StatRetrying(fd, "", made, AT_EMPTY_PATH)) return failed;
+  if (made.st_uid != existing.st_uid || made.st_gid != existing.st_gid) {
+    while (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+      if (errno == EPERM) return -1;
+      if (errno != EINTR) return errno;
+    }
   }
   // After fchown, which may have cleared the set-user and set-group bits.
-  return ::fchmod(fd, existing.st_mode & 07777) == 0;
+  while (::fchmod(fd, existing.st_mode & 07777) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
 }
 
 void CloseFolder() {
@@ -162,31 +206,36 @@ void CloseFolder() {
 
 }  // namespace
 
-int BeginReplacement(const char* path, const struct stat* existing) {
-  if (g_recorded != 0 || g_fd >= 0) return -1;  // one target in a run
+Replacement BeginReplacement(const char* path, const struct stat* existing) {
+  if (g_recorded != 0 || g_fd >= 0) return {};  // one target in a run
   char name[kPathCapacity];
   size_t length = std::strlen(path);
-  if (length >= kPathCapacity) return -1;
+  if (length >= kPathCapacity) return {};
   std::memcpy(name, path, length + 1);
-  if (!FollowLinks(name)) return -1;
+  if (int failed = FollowLinks(name)) return InPlaceOrFailure(failed);
   int folder = OpenFolderOf(name);
-  if (folder < 0) return -1;
-  if (existing != nullptr && !ReplaceableInFolder(folder, *existing)) {
-    ::close(folder);
-    return -1;
+  if (folder < 0) return InPlaceOrFailure(errno);
+  if (existing != nullptr) {
+    if (int replaceable = ReplaceableInFolder(folder, *existing)) {
+      ::close(folder);
+      return {-1, replaceable < 0 ? 0 : replaceable};
+    }
   }
   // A new target gets the mode any new file gets here; the mode of an old
   // one follows once the owner is settled.
   int fd = CreateExclusively(folder, existing != nullptr ? 0600 : 0666);
   if (fd < 0) {
+    int saved_errno = errno;
     ::close(folder);
-    return -1;
+    return InPlaceOrFailure(saved_errno);
   }
-  if (existing != nullptr && !KeepOwnerAndMode(fd, *existing)) {
-    AbandonReplacement();
-    return -1;
+  if (existing != nullptr) {
+    if (int kept = KeepOwnerAndMode(fd, *existing)) {
+      AbandonReplacement();
+      return {-1, kept < 0 ? 0 : kept};
+    }
   }
-  return fd;
+  return {fd, 0};
 }
 
 bool IsReplacement(int fd) { return fd >= 0 && fd == g_fd; }

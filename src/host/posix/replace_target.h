@@ -10,17 +10,25 @@ namespace b3d::host {
 // in a run, so the state is the process's own, in fixed storage that the
 // signal handlers can reach.
 
+/// What became of BeginReplacement: the temporary file's descriptor; or,
+/// with `fd` -1, the target is to be written in place (`error` 0) or cannot
+/// be made at all (`error` the errno of the call that failed).
+struct Replacement {
+  int fd = -1;
+  int error = 0;
+};
+
 /// Makes the temporary file that is to take the place of the file `path`
 /// leads to after symlinks: in that file's folder, with a short hidden name,
 /// created exclusively. `existing` is the status of the file the name leads
 /// to now (nullptr when it leads to none); the temporary file takes its
-/// mode, owner and group. The descriptor of the temporary file, or -1 when
-/// the target is to be written in place: no temporary file can be made
-/// there, the file has more than one link, its owner or mode cannot be
-/// kept, or it is a mount point of its own or on another device than its
-/// folder. Signals are blocked from the exclusive create until the name
-/// is recorded, so that no handler misses it.
-int BeginReplacement(const char* path, const struct stat* existing);
+/// mode, owner and group. The target is written in place instead where no
+/// temporary file may be made there (no such folder, or no permission),
+/// the file has more than one link, its owner cannot be kept, or it is a
+/// mount point of its own or on another device than its folder. Signals
+/// are blocked from the exclusive create until the name is recorded, so
+/// that no handler misses it.
+Replacement BeginReplacement(const char* path, const struct stat* existing);
 
 /// Whether `fd` is the temporary file of the replacement under way.
 bool IsReplacement(int fd);

@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "host/posix/replace_target.h"
+
 namespace b3d::host {
 namespace {
 
@@ -21,6 +23,7 @@ volatile std::sig_atomic_t g_guarded_fd = -1;
 const struct termios* volatile g_guarded_settings = nullptr;
 
 constexpr int kRunSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ, SIGCONT, SIGWINCH};
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 // Whose default action ends the process; the real-time ones are added.
 constexpr int kEndingSignals[] = {SIGQUIT, SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
@@ -74,6 +77,7 @@ void Unblock(int signo) {
 }
 
 void OnEnding(int signo) {
+  RemoveReplacementNow();
   PutTerminalBack();
   sigaction(signo, &g_saved[signo], nullptr);
   Unblock(signo);
@@ -182,10 +186,18 @@ void ReplaceGuardedSettings(struct termios* guarded, const struct termios& setti
   sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
+// Without the dialogue the interrupts end the process as the other ending
+// signals do, by the signal, once the unfinished target is removed.
 void InstallCommandLineDispositions() {
   Replace(SIGPIPE, SIG_IGN, false, 0);
   Replace(SIGXFSZ, SIG_IGN, false, 0);
+  InstallAlternateStack();
+  for (int s : kInterrupts) ReplaceUnlessIgnored(s, OnEnding, true, SA_ONSTACK);
+  for (int s : kEndingSignals) ReplaceUnlessIgnored(s, OnEnding, true, SA_ONSTACK);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) ReplaceUnlessIgnored(s, OnEnding, true, SA_ONSTACK);
 }
+
+void RemoveUnfinishedTarget() { AbandonReplacement(); }
 
 bool TerminationSignalled() { return g_termination != 0; }
 bool BreakSignalled() { return g_break != 0; }

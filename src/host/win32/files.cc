@@ -5,6 +5,7 @@
 #include "host/signals.h"
 #include "host/win32/arguments.h"
 #include "host/win32/errors.h"
+#include "host/win32/replace_target.h"
 #include "host/win32/terminal.h"
 
 namespace b3d::host {
@@ -60,7 +61,7 @@ IoResult Win32Files::Take(void* opened, FileStep step) {
 }
 
 IoResult Win32Files::Refuse(int handle, bool kept) {
-  Close(handle);
+  Close(handle, false);
   return {-1, kAccessDenied, kept};
 }
 
@@ -78,24 +79,40 @@ IoResult Win32Files::OpenForReading(const uint8_t* name, int length) {
 }
 
 // The file is opened without cutting it, looked at, and only then cut, so
-// that a refused target stays exactly as it was.
+// that a refused target stays exactly as it was. A disk file, and a name
+// that names none yet, is written into a temporary file that takes its
+// place at the close; where none can be made, in place as before.
 IoResult Win32Files::Create(const uint8_t* name, int length, const FileIdentity& keep) {
   wchar_t wide[kWideNameCapacity];
   if (!WideName(name, length, wide, kWideNameCapacity)) return {-1, kPathNotFound};
   if (TerminationSignalled()) return kTerminated;
-  HANDLE opened = CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+  HANDLE opened = CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (opened == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) {
+    Replacement replacement = BeginReplacement(wide, nullptr);
+    if (replacement.handle != nullptr) return Take(replacement.handle, FileStep::kCreate);
+    if (replacement.error != 0) return {-1, DosErrorFromWin32(replacement.error, FileStep::kCreate)};
+    opened = CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  }
   IoResult taken = Take(opened, FileStep::kCreate);
   if (taken.error != kNoError) return taken;
   FileIdentity identity;
   if (DosError error = Identify(taken.value, identity)) {
-    Close(taken.value);
+    Close(taken.value, false);
     return {-1, error};
   }
   if (SameRegularFile(identity, keep)) return Refuse(taken.value, true);
-  if (GetFileType(opened) == FILE_TYPE_DISK && !SetEndOfFile(opened)) {
-    DosError error = LastError(FileStep::kCreate);
-    Close(taken.value);
+  if (GetFileType(opened) != FILE_TYPE_DISK) return taken;
+  Replacement replacement = BeginReplacement(wide, opened);
+  if (replacement.handle != nullptr) {
+    Close(taken.value, false);
+    return Take(replacement.handle, FileStep::kCreate);
+  }
+  if (replacement.error != 0 || !SetEndOfFile(opened)) {
+    DosError error = replacement.error != 0 ? DosErrorFromWin32(replacement.error, FileStep::kCreate)
+                                            : LastError(FileStep::kCreate);
+    Close(taken.value, false);
     return {-1, error};
   }
   return taken;
@@ -131,21 +148,36 @@ IoResult Win32Files::Read(int handle, uint8_t* buffer, int capacity) {
   return {0, LastError(FileStep::kRead)};
 }
 
-// One call: a disk file that takes fewer bytes than it was handed is full.
+// A disk file that takes fewer bytes than it was handed is full; a pipe or
+// device gets the rest, but one that takes nothing is a write fault.
 IoResult Win32Files::Write(int handle, const uint8_t* bytes, int count) {
   if (TerminationSignalled()) return kTerminated;
   HANDLE h = HandleOf(handle);
-  DWORD written = 0;
-  if (WriteFile(h, bytes, static_cast<DWORD>(count), &written, nullptr)) {
-    return {static_cast<int>(written), kNoError};
+  int done = 0;
+  while (done < count) {
+    DWORD written = 0;
+    if (!WriteFile(h, bytes + done, static_cast<DWORD>(count - done), &written, nullptr)) {
+      if (TerminationSignalled()) return kTerminated;
+      return {done + static_cast<int>(written), LastError(FileStep::kWrite)};
+    }
+    done += static_cast<int>(written);
+    if (done == count || GetFileType(h) == FILE_TYPE_DISK) break;
+    if (written == 0) return {done, kWriteFault};
   }
-  if (TerminationSignalled()) return kTerminated;
-  return {static_cast<int>(written), LastError(FileStep::kWrite)};
+  return {done, kNoError};
 }
 
-DosError Win32Files::Close(int handle) {
+DosError Win32Files::Close(int handle, bool whole) {
   HANDLE h = HandleOf(handle);
   if (handle >= kFirstSlot && handle < kSlots) slots_[handle] = nullptr;
+  if (IsReplacement(h)) {
+    if (!whole) {
+      AbandonReplacement();
+      return kNoError;
+    }
+    DWORD failed = CompleteReplacement();
+    return failed == 0 ? kNoError : DosErrorFromWin32(failed, FileStep::kWrite);
+  }
   return CloseHandle(h) ? kNoError : LastError(FileStep::kClose);
 }
 

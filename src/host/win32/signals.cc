@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "host/win32/replace_target.h"
 #include "host/win32/signals.h"
 
 namespace b3d::host {
@@ -36,8 +37,11 @@ void Raise(volatile LONG& flag) {
 BOOL WINAPI OnControl(DWORD event) { return OnControlEvent(event) ? TRUE : FALSE; }
 
 // Without the dialogue, Ctrl-C and Ctrl-Break end the process as Windows'
-// own handler ends it, with STATUS_CONTROL_C_EXIT (Wine's ends it with 0).
+// own handler ends it, with STATUS_CONTROL_C_EXIT (Wine's ends it with 0);
+// closing the window ends it as Windows ends any program. An unfinished
+// target is removed first.
 BOOL WINAPI EndAtOnce(DWORD event) {
+  RemoveReplacementNow();
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
   ExitProcess(STATUS_CONTROL_C_EXIT);
 }

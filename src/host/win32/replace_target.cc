@@ -1,0 +1,169 @@
+#include "host/win32/replace_target.h"
+
+#include <windows.h>
+
+#include "host/signals.h"
+
+namespace b3d::host {
+namespace {
+
+constexpr DWORD kPathCapacity = 32768;  // the longest name Windows takes
+constexpr int kNameAttempts = 100;
+// Another program (an editor, a viewer, a virus scanner) may hold the old
+// file for a moment: up to two seconds, in steps of 50 ms.
+constexpr int kReplaceAttempts = 40;
+constexpr DWORD kReplaceWait = 50;
+
+// The full name the target is to have, the temporary file's, its handle,
+// and the old file's attributes (INVALID_FILE_ATTRIBUTES for a new target).
+// g_recorded tells the control handler's thread that the name is there.
+wchar_t g_final[kPathCapacity];
+wchar_t g_temporary[kPathCapacity];
+HANDLE g_handle = nullptr;
+DWORD g_attributes = INVALID_FILE_ATTRIBUTES;
+volatile LONG g_recorded = 0;
+
+// The file the name finally is: past links when it exists already.
+bool FindFinalName(const wchar_t* name, HANDLE existing) {
+  DWORD length = 0;
+  if (existing != nullptr) {
+    length = GetFinalPathNameByHandleW(existing, g_final, kPathCapacity, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  }
+  if (length == 0 || length >= kPathCapacity) length = GetFullPathNameW(name, kPathCapacity, g_final, nullptr);
+  return length > 0 && length < kPathCapacity;
+}
+
+void AppendHex(wchar_t*& at, unsigned long value) {
+  wchar_t digits[16];
+  int count = 0;
+  do {
+    digits[count++] = L"0123456789abcdef"[value % 16];
+    value /= 16;
+  } while (value != 0);
+  while (count > 0) *at++ = digits[--count];
+}
+
+// ".b3d-PID-N" in the final name's folder.
+bool MakeTemporaryName(int attempt) {
+  DWORD folder_end = 0;
+  for (DWORD i = 0; g_final[i] != L'\0'; ++i) {
+    if (g_final[i] == L'\\' || g_final[i] == L'/') folder_end = i + 1;
+  }
+  if (folder_end == 0 || folder_end + 32 >= kPathCapacity) return false;
+  for (DWORD i = 0; i < folder_end; ++i) g_temporary[i] = g_final[i];
+  wchar_t* at = g_temporary + folder_end;
+  for (const wchar_t* p = L".b3d-"; *p != L'\0'; ++p) *at++ = *p;
+  AppendHex(at, GetCurrentProcessId());
+  *at++ = L'-';
+  AppendHex(at, static_cast<unsigned long>(attempt));
+  *at = L'\0';
+  return true;
+}
+
+// No temporary file may be made there: the target is written in place,
+// whose own calls give a failure its number.
+bool WritesInPlace(DWORD error) {
+  switch (error) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_NOT_SUPPORTED:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool HeldByAnother(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED;
+}
+
+// ReplaceFileW keeps what Windows keeps of the old file (its attributes,
+// its security, its creation time); where it cannot be used, MoveFileExW
+// moves the new one over. Either way the attributes are put back, as not
+// every ReplaceFileW (Wine's) keeps them.
+BOOL ReplaceOnce() {
+  bool replaced = false;
+  if (g_attributes != INVALID_FILE_ATTRIBUTES) {
+    replaced = ReplaceFileW(g_final, g_temporary, nullptr,
+                            REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr);
+    if (!replaced && HeldByAnother(GetLastError())) return FALSE;
+  }
+  if (!replaced && !MoveFileExW(g_temporary, g_final, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return FALSE;
+  }
+  if (g_attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(g_final, g_attributes);
+  return TRUE;
+}
+
+DWORD Replace() {
+  for (int attempt = 1;; ++attempt) {
+    if (ReplaceOnce()) return 0;
+    DWORD error = GetLastError();
+    if (!HeldByAnother(error) || attempt == kReplaceAttempts) return error;
+    Sleep(kReplaceWait);
+  }
+}
+
+}  // namespace
+
+Replacement BeginReplacement(const wchar_t* name, void* existing) {
+  if (g_handle != nullptr || g_recorded != 0) return {};  // one target in a run
+  g_attributes = INVALID_FILE_ATTRIBUTES;
+  if (existing != nullptr) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(existing, &info)) return {nullptr, GetLastError()};
+    if (info.nNumberOfLinks > 1) return {};
+    g_attributes = info.dwFileAttributes;
+  }
+  if (!FindFinalName(name, existing)) return {};
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    if (!MakeTemporaryName(attempt)) return {};
+    HANDLE made = CreateFileW(g_temporary, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (made != INVALID_HANDLE_VALUE) {
+      g_handle = made;
+      InterlockedExchange(&g_recorded, 1);
+      return {made, 0};
+    }
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+    return {nullptr, WritesInPlace(error) ? 0 : error};
+  }
+  return {};
+}
+
+bool IsReplacement(void* handle) { return handle != nullptr && handle == g_handle; }
+
+unsigned long CompleteReplacement() {
+  DWORD error = 0;
+  if (!FlushFileBuffers(g_handle)) error = GetLastError();
+  if (!CloseHandle(g_handle) && error == 0) error = GetLastError();
+  g_handle = nullptr;
+  if (error == 0) error = Replace();
+  if (error == 0) {
+    InterlockedExchange(&g_recorded, 0);
+    return 0;
+  }
+  AbandonReplacement();
+  return error;
+}
+
+void AbandonReplacement() {
+  if (g_handle != nullptr) CloseHandle(g_handle);
+  g_handle = nullptr;
+  RemoveReplacementNow();
+}
+
+// Opened with FILE_SHARE_DELETE, the file can be removed while the main
+// thread still holds it: it goes when the last handle closes.
+void RemoveReplacementNow() {
+  if (InterlockedExchange(&g_recorded, 0) != 0) DeleteFileW(g_temporary);
+}
+
+void RemoveUnfinishedTarget() { AbandonReplacement(); }
+
+}  // namespace b3d::host

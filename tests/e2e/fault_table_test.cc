@@ -1,0 +1,247 @@
+// Every call the run makes on its files, made to fail once with each of the
+// errors file systems give (strace -e inject): each failure gives its
+// number and leaves the old target byte for byte, or none where there was
+// none, and never a temporary file; an interrupted or not-yet-ready call is
+// made again and the run ends with the whole target. The source never
+// changes.
+#include <cctype>
+#include <map>
+#include <sstream>
+
+#include "command_line_run.h"
+
+namespace b3d::testing {
+namespace {
+
+const char* const kTracedCalls =
+    "openat,newfstatat,statx,readlink,read,write,ftruncate,fsync,fchmod,fchown,close,"
+    "rename,renameat,renameat2,unlink,unlinkat";
+const std::string kOldTarget = "; the old target, which a failed run must keep\r\nvertex 9,9,9\r\n";
+
+// Some blocks of a real object: CR LF and LF ends, comments, faces.
+std::string Object() {
+  std::string text = "; Prellbock\r\n[MeshBuilder]\r\n";
+  for (int i = 0; i < 40; ++i) {
+    text += "Vertex " + std::to_string(i) + ".5,0.25,-" + std::to_string(i) + (i % 3 ? "\n" : "\r\n");
+    if (i % 4 == 3) text += "Face " + std::to_string(i - 3) + "," + std::to_string(i - 2) + "," + std::to_string(i) + "\r\n";
+  }
+  return text + "Translate 1,0,0";
+}
+
+/// One call of the run on one of its files, as a trace shows it: its name
+/// and its count among all calls of that name.
+struct FileCall {
+  std::string name;
+  int ordinal = 0;
+  std::string line;
+};
+
+
+// Calls on a file in `dir`: the working folder alone (AT_FDCWD) names none.
+bool OnAFileIn(std::string line, const std::string& dir) {
+  const std::string cwd = "AT_FDCWD<" + dir + ">";
+  for (size_t at; (at = line.find(cwd)) != std::string::npos;) line.erase(at, cwd.size());
+  return line.find(dir + "/") != std::string::npos || line.find(dir + ">") != std::string::npos;
+}
+
+// What tells one call from another in a trace: its name and its first
+// arguments (a read's buffer is not one), the temporary file's name, which
+// differs from run to run, left out.
+std::string CallKey(const std::string& line) {
+  std::string key;
+  int commas = line.rfind("read(", 0) == 0 ? 1 : 2;
+  for (size_t i = 0; i < line.size() && line[i] != ')'; ++i) {
+    if (line[i] == ',' && --commas == 0) break;
+    key += line[i];
+    if (line.compare(i, 5, ".b3d-") == 0) {
+      key += "b3d-";
+      for (i += 5; i < line.size() && std::isxdigit(static_cast<unsigned char>(line[i])); ++i) {
+      }
+      --i;
+    }
+  }
+  return key;
+}
+
+std::vector<FileCall> CallsOnFiles(const std::string& trace, const std::string& dir) {
+  std::vector<FileCall> calls;
+  std::map<std::string, int> counts;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    size_t paren = line.find('(');
+    if (paren == std::string::npos || line.rfind("+++", 0) == 0 || line.rfind("---", 0) == 0) continue;
+    std::string name = line.substr(0, paren);
+    int ordinal = ++counts[name];
+    if (OnAFileIn(line, dir)) calls.push_back({name, ordinal, line});
+  }
+  return calls;
+}
+
+struct Errno {
+  const char* name;
+  int number;  // what a failure with it gives; 0 when the call is made again
+};
+
+/// What a failed call gives. The number of its errno; but ENOSPC while
+/// the files are opened and created is no room for the entry (5), a
+/// source's close fails with 6 as ever, and a call that is only asked
+/// again succeeds. So does a close of a descriptor that wrote nothing (the
+/// old target looked at, the folder kept for the temporary file): it has
+/// nothing to tell. A close of a file written in place fails with 6, as
+/// ever; the temporary file's close with the number of its errno.
+int ExpectedNumber(const FileCall& call, const Errno& error, bool opening, bool wrote_nothing,
+                   bool plain_close) {
+  std::string e = error.name;
+  if (e == "EINTR") return 0;
+  if (e == "EAGAIN" && (call.name == "read" || call.name == "write")) return 0;
+  if (wrote_nothing) return 0;
+  if (plain_close) return 6;
+  if (e == "ENOSPC" && opening) return 5;
+  return error.number;
+}
+
+bool StraceInjects() {
+  return std::system("strace -o /dev/null -qq -e inject=getpid:error=EIO true >/dev/null 2>&1") == 0;
+}
+
+struct Scenario {
+  const char* what;
+  bool old_target;  // an old target exists and is to be replaced
+  const Errno* error;
+  bool in_place = false;  // the old target has a second hard link
+};
+
+void PrintTo(const Scenario& s, std::ostream* out) { *out << s.what << " with " << s.error->name; }
+
+const Errno kEio{"EIO", 162};
+const Errno kEnospc{"ENOSPC", 101};
+const Errno kEintr{"EINTR", 0};
+const Errno kEagain{"EAGAIN", 162};
+const Errno kEstale{"ESTALE", 152};
+
+class FaultTable : public CommandLineTest, public ::testing::WithParamInterface<Scenario> {
+ protected:
+  void Prepare(const Scenario& scenario) {
+    WriteFile(InDir("in.b3d"), Object());
+    unlink(InDir("out.b3d").c_str());
+    unlink(InDir("link.b3d").c_str());
+    if (scenario.old_target) WriteFile(InDir("out.b3d"), kOldTarget);
+    if (scenario.in_place) {
+      ASSERT_EQ(link(InDir("out.b3d").c_str(), InDir("link.b3d").c_str()), 0);
+    }
+  }
+
+  Ended Traced(const std::vector<std::string>& strace_options) {
+    Launch launch;
+    launch.arguments = {"in.b3d", "out.b3d"};
+    launch.wrapper = {"strace", "-qq", "-y"};
+    launch.wrapper.insert(launch.wrapper.end(), strace_options.begin(), strace_options.end());
+    return Run(launch);
+  }
+};
+
+TEST_P(FaultTable, EachFailedCallKeepsTheOldTarget) {
+  if (!StraceInjects()) GTEST_SKIP() << "strace cannot inject faults here";
+  const Scenario& scenario = GetParam();
+  Prepare(scenario);
+  ASSERT_EQ(Traced({"-o", InDir("trace"), "-e", std::string("trace=") + kTracedCalls}).exit_code, 0);
+  const std::string mirrored = ReadFile(InDir("out.b3d"));
+  const std::vector<FileCall> calls = CallsOnFiles(ReadFile(InDir("trace")), dir_);
+  ASSERT_GE(calls.size(), 8u) << ReadFile(InDir("trace"));
+  // Where the conversion begins, and the old target's close after it was
+  // looked at.
+  size_t first_read = calls.size();
+  int first_target_close = 0;
+  for (size_t i = 0; i < calls.size(); ++i) {
+    if (first_read == calls.size() && calls[i].name == "read") first_read = i;
+    if (first_target_close == 0 && calls[i].name == "close" && calls[i].line.find("/out.b3d>") != std::string::npos) {
+      first_target_close = calls[i].ordinal;
+    }
+  }
+  for (size_t index = 0; index < calls.size(); ++index) {
+    const FileCall& call = calls[index];
+    SCOPED_TRACE(call.line);
+    Prepare(scenario);
+    std::string inject = "inject=" + call.name + ":error=" + scenario.error->name + ":when=" +
+                         std::to_string(call.ordinal);
+    Ended ended = Traced({"-o", InDir("injected"), "-e", std::string("trace=") + call.name, "-e", inject});
+    // The fault hit the call it was meant for.
+    std::string injected = ReadFile(InDir("injected"));
+    size_t mark = injected.find("(INJECTED)");
+    ASSERT_NE(mark, std::string::npos) << injected;
+    size_t line_start = injected.rfind('\n', mark);
+    std::string hit = injected.substr(line_start == std::string::npos ? 0 : line_start + 1,
+                                      injected.find('\n', mark) - line_start);
+    ASSERT_EQ(CallKey(hit), CallKey(call.line)) << hit;
+
+    bool on_source = call.line.find("in.b3d") != std::string::npos;
+    bool wrote_nothing = call.name == "close" &&
+                         (call.line.find("<" + dir_ + ">)") != std::string::npos ||
+                          (scenario.old_target && !scenario.in_place && call.ordinal == first_target_close));
+    int number = ExpectedNumber(call, *scenario.error, index < first_read, wrote_nothing,
+                                call.name == "close" && (on_source || scenario.in_place));
+    EXPECT_EQ(ended.exit_code, number) << ended.errors;
+    EXPECT_EQ(ReadFile(InDir("in.b3d")), Object());
+    EXPECT_EQ(TemporaryFiles(dir_), std::vector<std::string>{});
+    if (ended.exit_code == 0) {
+      EXPECT_EQ(ended.errors, "");
+      EXPECT_EQ(ReadFile(InDir("out.b3d")), mirrored);
+      continue;
+    }
+    char suffix[16];
+    snprintf(suffix, sizeof suffix, " (Fehler %03d)\n", ended.exit_code);
+    EXPECT_EQ(ended.errors.rfind(std::string("b3d-mirror: ") + (on_source ? "in.b3d: " : "out.b3d: "), 0), 0u)
+        << ended.errors;
+    EXPECT_TRUE(ended.errors.ends_with(suffix)) << ended.errors;
+    if (scenario.in_place) {
+      // Written in place: the old target until it is cut, then the blocks
+      // written before the fault.
+      std::string now = ReadFile(InDir("out.b3d"));
+      EXPECT_TRUE(now == kOldTarget || mirrored.compare(0, now.size(), now) == 0) << now;
+    } else if (scenario.old_target) {
+      EXPECT_EQ(ReadFile(InDir("out.b3d")), kOldTarget);
+    } else {
+      EXPECT_FALSE(FileExists(InDir("out.b3d")));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryCall, FaultTable,
+    ::testing::Values(Scenario{"old target", true, &kEio}, Scenario{"old target", true, &kEnospc},
+                      Scenario{"old target", true, &kEintr}, Scenario{"old target", true, &kEagain},
+                      Scenario{"old target", true, &kEstale}, Scenario{"new target", false, &kEio},
+                      Scenario{"new target", false, &kEnospc}, Scenario{"new target", false, &kEintr},
+                      Scenario{"new target", false, &kEagain}, Scenario{"new target", false, &kEstale},
+                      Scenario{"in place", true, &kEio, true}, Scenario{"in place", true, &kEnospc, true},
+                      Scenario{"in place", true, &kEintr, true}, Scenario{"in place", true, &kEagain, true},
+                      Scenario{"in place", true, &kEstale, true}),
+    [](const ::testing::TestParamInfo<Scenario>& info) {
+      const char* kind = info.param.in_place ? "InPlace_" : info.param.old_target ? "OldTarget_" : "NewTarget_";
+      return std::string(kind) + info.param.error->name;
+    });
+
+// A removal cut short by a signal is made again; one that fails leaves the
+// hidden file, and the number of the failure that stopped the run stands.
+TEST_F(FaultTable, TheTemporaryFileIsRemovedAfterAFailedWrite) {
+  if (!StraceInjects()) GTEST_SKIP() << "strace cannot inject faults here";
+  for (const char* removal : {"EINTR", "EIO"}) {
+    SCOPED_TRACE(removal);
+    Prepare(Scenario{"old target", true, &kEio});
+    Launch launch;
+    launch.arguments = {"in.b3d", "out.b3d"};
+    int first = OrdinalOf(launch, "write", dir_ + "/");
+    ASSERT_GT(first, 0);
+    Prepare(Scenario{"old target", true, &kEio});
+    Ended ended = Traced({"-o", "/dev/null", "-e", "inject=write:error=ENOSPC:when=" + std::to_string(first),
+                          "-e", std::string("inject=unlinkat:error=") + removal + ":when=1"});
+    EXPECT_EQ(ended.exit_code, 101);
+    EXPECT_EQ(ended.errors, "b3d-mirror: out.b3d: Datenträger voll (Fehler 101)\n");
+    EXPECT_EQ(ReadFile(InDir("out.b3d")), kOldTarget);
+    EXPECT_EQ(TemporaryFiles(dir_).size(), std::string(removal) == "EINTR" ? 0u : 1u);
+    for (const std::string& name : TemporaryFiles(dir_)) unlink(InDir(name).c_str());
+  }
+}
+
+}  // namespace
+}  // namespace b3d::testing

@@ -1,0 +1,379 @@
+// An existing target is replaced only by a whole mirror: full file
+// systems, interrupts in both forms, parallel runs, links; the end of the
+// data is final; calls on pipes finish their work.
+#include <poll.h>
+
+#include "command_line_run.h"
+
+namespace b3d::testing {
+namespace {
+
+const std::string kOld = "; the old target\r\nvertex 9,9,9\r\n";
+
+std::string Vertices(int count, const char* x) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += std::string("vertex ") + x + ",2.000,3.000\r\n";
+  return text;
+}
+
+// About 150 KB of a real object, so that a run takes a while.
+std::string BigObject() {
+  std::string text = "; Bahnsteigkante\r\n[MeshBuilder]\r\n";
+  for (int i = 0; text.size() < 150000; ++i) {
+    text += "Vertex " + std::to_string(i % 50) + ".125,0.5," + std::to_string(i) + "\n";
+    if (i % 4 == 3) text += "Face " + std::to_string(i - 3) + "," + std::to_string(i - 1) + "," + std::to_string(i) + "\r\n";
+  }
+  return text;
+}
+
+class WholeTargetTest : public CommandLineTest {
+ protected:
+  std::string MirrorOf(const std::string& source) {
+    WriteFile(InDir("expected-in.b3d"), source);
+    EXPECT_EQ(Run({"expected-in.b3d", "expected.b3d"}).exit_code, 0);
+    return ReadFile(InDir("expected.b3d"));
+  }
+};
+
+// -------------------------------------------------------- file systems
+
+// In a mount namespace of the run's own, so that nothing stays mounted:
+// a tmpfs with room for the old target and not for the new one.
+TEST_F(WholeTargetTest, AFullFileSystemKeepsTheOldTargetOrLeavesNone) {
+  if (geteuid() != 0 || std::system("unshare -m --propagation private true 2>/dev/null") != 0) {
+    GTEST_SKIP() << "needs root and mount namespaces";
+  }
+  WriteFile(InDir("in.b3d"), BigObject());
+  mkdir(InDir("full").c_str(), 0777);
+  for (bool old_target : {true, false}) {
+    SCOPED_TRACE(old_target ? "an old target" : "a new target");
+    Launch launch;
+    launch.arguments = {"in.b3d", "full/out.b3d"};
+    launch.wrapper = {
+        "unshare", "-m", "--propagation", "private", "sh", "-c",
+        std::string("mount -t tmpfs -o size=256k tmpfs full || exit 99; ") +
+            (old_target ? "printf old > full/out.b3d; " : "") +
+            "head -c 150000 /dev/zero > full/filler; \"$0\" \"$@\"; code=$?; "
+            "cat full/out.b3d > kept.b3d 2>/dev/null; ls -A full > listing; exit $code"};
+    unlink(InDir("kept.b3d").c_str());
+    Ended ended = Run(launch);
+    ASSERT_NE(ended.exit_code, 99) << "no tmpfs";
+    EXPECT_EQ(ended.exit_code, 101);
+    EXPECT_EQ(ended.errors, "b3d-mirror: full/out.b3d: Datenträger voll (Fehler 101)\n");
+    EXPECT_EQ(ReadFile(InDir("listing")), old_target ? "filler\nout.b3d\n" : "filler\n");
+    if (old_target) {
+      EXPECT_EQ(ReadFile(InDir("kept.b3d")), "old");
+    }
+  }
+}
+
+// ------------------------------------------------------------- links
+
+TEST_F(WholeTargetTest, ATargetWithTwoHardLinksIsWrittenInPlace) {
+  WriteFile(InDir("in.b3d"), "vertex 1,2,3\r\n");
+  WriteFile(InDir("out.b3d"), kOld);
+  ASSERT_EQ(link(InDir("out.b3d").c_str(), InDir("other-name.b3d").c_str()), 0);
+  struct stat before, after;
+  ASSERT_EQ(stat(InDir("out.b3d").c_str(), &before), 0);
+  Ended ended = Run({"in.b3d", "out.b3d"});
+  EXPECT_EQ(ended.exit_code, 0);
+  ASSERT_EQ(stat(InDir("out.b3d").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(ReadFile(InDir("other-name.b3d")), "vertex -1,2,3\r\n");
+}
+
+TEST_F(WholeTargetTest, ASymlinkedTargetStaysALinkAndItsFileIsReplaced) {
+  WriteFile(InDir("in.b3d"), "vertex 1,2,3\r\n");
+  mkdir(InDir("objects").c_str(), 0777);
+  WriteFile(InDir("objects/real.b3d"), kOld);
+  chmod(InDir("objects/real.b3d").c_str(), 0640);
+  ASSERT_EQ(symlink("objects/real.b3d", InDir("out.b3d").c_str()), 0);
+  Ended ended = Run({"in.b3d", "out.b3d"});
+  EXPECT_EQ(ended.exit_code, 0);
+  struct stat link_status, file_status;
+  ASSERT_EQ(lstat(InDir("out.b3d").c_str(), &link_status), 0);
+  EXPECT_TRUE(S_ISLNK(link_status.st_mode));
+  EXPECT_EQ(ReadFile(InDir("objects/real.b3d")), "vertex -1,2,3\r\n");
+  ASSERT_EQ(stat(InDir("objects/real.b3d").c_str(), &file_status), 0);
+  EXPECT_EQ(file_status.st_mode & 07777, 0640u);
+  EXPECT_EQ(TemporaryFiles(InDir("objects")), std::vector<std::string>{});
+  EXPECT_EQ(TemporaryFiles(dir_), std::vector<std::string>{});
+}
+
+// As an ordinary user, for whom the permission holds: still 5, and kept.
+TEST_F(WholeTargetTest, AReadOnlyTargetIsStillRefused) {
+  WriteFile(InDir("in.b3d"), "vertex 1,2,3\r\n");
+  WriteFile(InDir("keep.b3d"), kOld);
+  chmod(InDir("keep.b3d").c_str(), 0444);
+  chmod(dir_.c_str(), 0777);
+  Launch launch;
+  launch.arguments = {"in.b3d", "keep.b3d"};
+  if (geteuid() == 0) launch.wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  Ended ended = Run(launch);
+  EXPECT_EQ(ended.exit_code, 5);
+  EXPECT_EQ(ended.errors, "b3d-mirror: keep.b3d: Zugriff verweigert (Fehler 005)\n");
+  EXPECT_EQ(ReadFile(InDir("keep.b3d")), kOld);
+  EXPECT_EQ(TemporaryFiles(dir_), std::vector<std::string>{});
+}
+
+// --------------------------------------------------------------- signals
+
+// Ended by the signal as before, with the old target kept and no
+// temporary file left, for the interrupts and every other ending signal.
+TEST_F(WholeTargetTest, AnEndingSignalKeepsTheOldTarget) {
+  for (int signo : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGRTMIN}) {
+    SCOPED_TRACE(strsignal(signo));
+    unlink(InDir("pipe.b3d").c_str());
+    WriteFile(InDir("out.b3d"), kOld);
+    FifoSource fifo(InDir("pipe.b3d"));
+    Launch launch;
+    launch.arguments = {"pipe.b3d", "out.b3d"};
+    pid_t pid = Start(launch);
+    ASSERT_TRUE(fifo.Open());
+    fifo.Write(Vertices(10, "1.000"));  // 270 bytes mirrored: two blocks go out
+    EXPECT_TRUE(WaitForTemporarySize(dir_, 256));
+    kill(pid, signo);
+    Ended ended = Wait(pid);
+    EXPECT_EQ(ended.signal, signo);
+    EXPECT_EQ(ended.errors, "");
+    EXPECT_EQ(ReadFile(InDir("out.b3d")), kOld);
+    EXPECT_EQ(TemporaryFiles(dir_), std::vector<std::string>{});
+  }
+}
+
+// In the dialogue: Ctrl-C typed during a slow conversion is acted on at
+// "Fertig.", and then nothing is replaced; SIGTERM ends it at once.
+TEST_F(WholeTargetTest, InTheDialogueCtrlCAndSigtermKeepTheOldTarget) {
+  for (bool typed_ctrl_c : {true, false}) {
+    SCOPED_TRACE(typed_ctrl_c ? "Ctrl-C" : "SIGTERM");
+    unlink(InDir("pipe.b3d").c_str());
+    WriteFile(InDir("out.b3d"), kOld);
+    PtySession session(kProgram, Options());
+    int writer = StartWithPipeSource(session, "out.b3d");
+    ASSERT_GE(writer, 0);
+    std::string lines = Vertices(10, "1.000");
+    ASSERT_EQ(write(writer, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    ASSERT_TRUE(WaitForTemporarySize(dir_, 256));
+    if (typed_ctrl_c) {
+      session.Type("\x03");
+      session.Settle(0.1);
+      ASSERT_EQ(write(writer, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+      close(writer);
+      EXPECT_TRUE(session.WaitForText("^C"));
+      EXPECT_NE(session.ScreenText().find("Fertig."), std::string::npos);
+    } else {
+      session.Signal(SIGTERM);
+    }
+    EXPECT_EQ(session.Finish(), 255);
+    if (!typed_ctrl_c) close(writer);
+    EXPECT_EQ(session.Output(), "");
+    EXPECT_EQ(ReadFile(InDir("out.b3d")), kOld);
+    EXPECT_EQ(TemporaryFiles(dir_), std::vector<std::string>{});
+  }
+}
+
+// ------------------------------------------------------ parallel runs
+
+// Twenty runs onto one target: whenever it is looked at, and at the end,
+// it is the old target or one whole mirror.
+TEST_F(WholeTargetTest, ParallelRunsOntoOneTargetLeaveOneWholeMirror) {
+  const std::string source = BigObject();
+  const std::string mirror = MirrorOf(source);
+  WriteFile(InDir("in.b3d"), source);
+  WriteFile(InDir("out.b3d"), kOld);
+  std::vector<pid_t> runs;
+  for (int i = 0; i < 20; ++i) {
+    Launch launch;
+    launch.arguments = {"in.b3d", "out.b3d"};
+    runs.push_back(Start(launch));
+  }
+  std::vector<int> statuses(runs.size(), -1);
+  int looks = 0;
+  for (size_t left = runs.size(); left > 0; ++looks) {
+    for (size_t i = 0; i < runs.size(); ++i) {
+      if (statuses[i] == -1 && waitpid(runs[i], &statuses[i], WNOHANG) == runs[i]) --left;
+    }
+    std::string now = ReadFile(InDir("out.b3d"));
+    ASSERT_TRUE(now == kOld || now == mirror) << "a mixed target of " << now.size() << " bytes";
+  }
+  for (int status : statuses) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_GT(looks, 0);
+  EXPECT_EQ(ReadFile(InDir("out.b3d")), mirror);
+  EXPECT_EQ(TemporaryFiles(dir_), std::vector<std::string>{});
+}
+
+// -------------------------------------------------------- end of data
+
+// A source that grows while it is read: the run ends at the first end of
+// the data it meets, so each line of the target is one line of the source
+// (the last one perhaps as far as it had come), never a line cut in two.
+TEST_F(WholeTargetTest, AGrowingSourceIsNeverCutIntoMoreLines) {
+  const std::string kLine = "Vertex 1301,2,3\r\n";
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::string start;
+    for (int i = 0; i < 2000; ++i) start += kLine;
+    WriteFile(InDir("grow.b3d"), start);
+    unlink(InDir("out.b3d").c_str());
+    Launch launch;
+    launch.arguments = {"grow.b3d", "out.b3d"};
+    pid_t pid = Start(launch);
+    int fd = open(InDir("grow.b3d").c_str(), O_WRONLY | O_APPEND);
+    for (int i = 0; i < 20000 && waitpid(pid, nullptr, WNOHANG) == 0 && kill(pid, 0) == 0; ++i) {
+      // Each line in two writes, so that the reader can meet the end in between.
+      ASSERT_EQ(write(fd, "Vertex 1", 8), 8);
+      ASSERT_EQ(write(fd, "301,2,3\r\n", 9), 9);
+    }
+    close(fd);
+    Ended ended = Wait(pid);
+    EXPECT_EQ(ended.exit_code, 0);
+    std::string target = ReadFile(InDir("out.b3d"));
+    const std::string kMirrored = "Vertex -1301,2,3\r\n";
+    size_t last = target.rfind("\r\n", target.size() - 3);
+    last = last == std::string::npos ? 0 : last + 2;
+    for (size_t at = 0; at < last; at += kMirrored.size()) {
+      ASSERT_EQ(target.compare(at, kMirrored.size(), kMirrored), 0) << "at byte " << at;
+    }
+    std::string final_line = target.substr(last);
+    EXPECT_EQ(kMirrored.compare(0, final_line.size() - 2, final_line, 0, final_line.size() - 2), 0)
+        << final_line;
+  }
+}
+
+// ----------------------------------------------------- standard handles
+
+TEST_F(WholeTargetTest, ASourceWithoutIdentityTouchesNoTarget) {
+  Launch closed;
+  closed.arguments = {"-", "out.b3d"};
+  closed.input.kind = Input::kClosed;
+  Ended ended = Run(closed);
+  EXPECT_EQ(ended.exit_code, 6);
+  EXPECT_EQ(ended.errors, "b3d-mirror: -: Ungültiges Handle (Fehler 006)\n");
+  EXPECT_FALSE(FileExists(InDir("out.b3d")));
+}
+
+// A pipe takes fewer bytes than handed (strace makes the first write take
+// 10): the rest follows, and only those 10 bytes, which strace dropped,
+// are missing.
+TEST_F(WholeTargetTest, AShortWriteToAPipeGoesOnWithTheRest) {
+  if (std::system("strace -o /dev/null -qq -e inject=getpid:retval=1 true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "strace cannot inject here";
+  }
+  WriteFile(InDir("in.b3d"), Vertices(30, "1.000"));
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  Launch launch;
+  launch.arguments = {"in.b3d", "-"};
+  int first = OrdinalOf(launch, "write", "write(1<");
+  ASSERT_GT(first, 0);
+  launch.output_fd = ends[1];
+  launch.wrapper = {"strace", "-o", "/dev/null", "-qq", "-e", "trace=write", "-e",
+                    "inject=write:retval=10:when=" + std::to_string(first)};
+  pid_t pid = Start(launch);
+  close(ends[1]);
+  std::string out;
+  char buffer[4096];
+  for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
+  close(ends[0]);
+  Ended ended = Wait(pid);
+  EXPECT_EQ(ended.exit_code, 0) << ended.errors;
+  EXPECT_EQ(out, Vertices(30, "-1.000").substr(10));
+}
+
+// A write that takes nothing is never tried again: a full disk for a
+// file, a write fault for anything else.
+TEST_F(WholeTargetTest, AWriteThatTakesNothingStopsTheRun) {
+  if (std::system("strace -o /dev/null -qq -e inject=getpid:retval=1 true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "strace cannot inject here";
+  }
+  WriteFile(InDir("in.b3d"), Vertices(30, "1.000"));
+  WriteFile(InDir("out.b3d"), kOld);
+  for (const char* target : {"out.b3d", "-"}) {
+    SCOPED_TRACE(target);
+    bool file = std::string(target) == "out.b3d";
+    Launch launch;
+    launch.arguments = {"in.b3d", target};
+    int first = OrdinalOf(launch, "write", file ? dir_ + "/" : "write(1<");
+    WriteFile(InDir("out.b3d"), kOld);
+    ASSERT_GT(first, 0);
+    launch.wrapper = {"strace", "-o", "/dev/null", "-qq", "-e", "trace=write", "-e",
+                      "inject=write:retval=0:when=" + std::to_string(first)};
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    launch.output_fd = ends[1];
+    pid_t pid = Start(launch);
+    close(ends[1]);
+    char buffer[4096];
+    while (read(ends[0], buffer, sizeof buffer) > 0) {
+    }
+    close(ends[0]);
+    Ended ended = Wait(pid);
+    EXPECT_EQ(ended.exit_code, file ? 101 : 160);
+    EXPECT_EQ(ReadFile(InDir("out.b3d")), kOld);
+  }
+}
+
+// Whether the process waits in poll (a sign that it waits for a handle to
+// be ready); false once it has ended or after 10 seconds.
+bool WaitsInPoll(pid_t pid) {
+  for (int i = 0; i < 1000; ++i) {
+    std::string call = ReadFile("/proc/" + std::to_string(pid) + "/syscall");
+    if (call.rfind("7 ", 0) == 0 || call.rfind("271 ", 0) == 0) return true;
+    siginfo_t ended{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 || ended.si_pid != 0) {
+      return false;
+    }
+    usleep(10000);
+  }
+  return false;
+}
+
+void MakeNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+// A standard input left non-blocking by whoever started the program, with
+// nothing in it yet: the run waits for it, and fails nothing.
+TEST_F(WholeTargetTest, ANonBlockingEmptyInputIsWaitedFor) {
+  int input[2];
+  ASSERT_EQ(pipe(input), 0);
+  MakeNonBlocking(input[0]);
+  Launch launch;
+  launch.arguments = {"-", "out.b3d"};
+  launch.input_fd = input[0];
+  pid_t pid = Start(launch);
+  close(input[0]);
+  EXPECT_TRUE(WaitsInPoll(pid));
+  const std::string source = Vertices(20, "1.000");
+  ASSERT_EQ(write(input[1], source.data(), source.size()), static_cast<ssize_t>(source.size()));
+  close(input[1]);
+  Ended ended = Wait(pid);
+  EXPECT_EQ(ended.exit_code, 0) << ended.errors;
+  EXPECT_EQ(ReadFile(InDir("out.b3d")), Vertices(20, "-1.000"));
+}
+
+// The same for a standard output that is full when the run begins.
+TEST_F(WholeTargetTest, ANonBlockingFullOutputIsWaitedFor) {
+  WriteFile(InDir("in.b3d"), Vertices(200, "1.000"));
+  int output[2];
+  ASSERT_EQ(pipe(output), 0);
+  MakeNonBlocking(output[1]);
+  std::string filler(4096, 'f');
+  size_t filled = 0;
+  for (ssize_t n; (n = write(output[1], filler.data(), filler.size())) > 0;) filled += static_cast<size_t>(n);
+  Launch launch;
+  launch.arguments = {"in.b3d", "-"};
+  launch.output_fd = output[1];
+  pid_t pid = Start(launch);
+  close(output[1]);
+  EXPECT_TRUE(WaitsInPoll(pid));
+  std::string out;
+  char buffer[4096];
+  for (ssize_t n; (n = read(output[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
+  close(output[0]);
+  Ended ended = Wait(pid);
+  EXPECT_EQ(ended.exit_code, 0) << ended.errors;
+  ASSERT_GE(out.size(), filled);
+  EXPECT_EQ(out.substr(filled), Vertices(200, "-1.000"));
+}
+
+}  // namespace
+}  // namespace b3d::testing
