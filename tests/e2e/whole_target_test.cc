@@ -204,40 +204,80 @@ TEST_F(WholeTargetTest, ParallelRunsOntoOneTargetLeaveOneWholeMirror) {
 
 // -------------------------------------------------------- end of data
 
+const std::string kGrowingLine = "Vertex 1301,2,3\r\n";  // 17 bytes
+const std::string kGrownLine = "Vertex -1301,2,3\r\n";
+
+// Each line of `target` but the last is a whole mirrored line; the last is
+// one as far as the source had come.
+void ExpectWholeLines(const std::string& target) {
+  size_t last = target.size() < 3 ? 0 : target.rfind("\r\n", target.size() - 3);
+  last = last == std::string::npos ? 0 : last + 2;
+  for (size_t at = 0; at < last; at += kGrownLine.size()) {
+    ASSERT_EQ(target.compare(at, kGrownLine.size(), kGrownLine), 0) << "at byte " << at;
+  }
+  std::string final_line = target.substr(last);
+  ASSERT_GE(final_line.size(), 2u);
+  EXPECT_EQ(kGrownLine.compare(0, final_line.size() - 2, final_line, 0, final_line.size() - 2), 0)
+      << final_line;
+}
+
 // A source that grows while it is read: the run ends at the first end of
 // the data it meets, so each line of the target is one line of the source
 // (the last one perhaps as far as it had come), never a line cut in two.
+// First as strace makes it happen for sure: the read of the block that
+// holds the rest of the eighth line finds the end, as if that rest had not
+// been written yet; then with a writer that appends while the run reads.
 TEST_F(WholeTargetTest, AGrowingSourceIsNeverCutIntoMoreLines) {
-  const std::string kLine = "Vertex 1301,2,3\r\n";
+  std::string eight;
+  for (int i = 0; i < 8; ++i) eight += kGrowingLine;  // the first block ends in the eighth line
+  WriteFile(InDir("grow.b3d"), eight);
+  Launch traced;
+  traced.arguments = {"grow.b3d", "out.b3d"};
+  int first = OrdinalOf(traced, "read", "grow.b3d");
+  ASSERT_GT(first, 0);
+  traced.wrapper = {"strace", "-o", "/dev/null", "-qq", "-e", "trace=read", "-e",
+                    "inject=read:retval=0:when=" + std::to_string(first + 1)};
+  EXPECT_EQ(Run(traced).exit_code, 0);
+  std::string seven;
+  for (int i = 0; i < 7; ++i) seven += kGrownLine;
+  EXPECT_EQ(ReadFile(InDir("out.b3d")), seven + "Vertex -13\r\n");
+
   for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    std::string start;
-    for (int i = 0; i < 2000; ++i) start += kLine;
-    WriteFile(InDir("grow.b3d"), start);
+    WriteFile(InDir("grow.b3d"), kGrowingLine);
     unlink(InDir("out.b3d").c_str());
+    pid_t writer = fork();
+    if (writer == 0) {
+      // Each line in two writes, so that the reader can meet the end in between.
+      int fd = open(InDir("grow.b3d").c_str(), O_WRONLY | O_APPEND);
+      for (int i = 0; i < 200000; ++i) {
+        if (write(fd, "Vertex 1", 8) != 8 || write(fd, "301,2,3\r\n", 9) != 9) _exit(1);
+      }
+      _exit(0);
+    }
     Launch launch;
     launch.arguments = {"grow.b3d", "out.b3d"};
-    pid_t pid = Start(launch);
-    int fd = open(InDir("grow.b3d").c_str(), O_WRONLY | O_APPEND);
-    for (int i = 0; i < 20000 && waitpid(pid, nullptr, WNOHANG) == 0 && kill(pid, 0) == 0; ++i) {
-      // Each line in two writes, so that the reader can meet the end in between.
-      ASSERT_EQ(write(fd, "Vertex 1", 8), 8);
-      ASSERT_EQ(write(fd, "301,2,3\r\n", 9), 9);
-    }
-    close(fd);
-    Ended ended = Wait(pid);
+    Ended ended = Run(launch);
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
     EXPECT_EQ(ended.exit_code, 0);
-    std::string target = ReadFile(InDir("out.b3d"));
-    const std::string kMirrored = "Vertex -1301,2,3\r\n";
-    size_t last = target.rfind("\r\n", target.size() - 3);
-    last = last == std::string::npos ? 0 : last + 2;
-    for (size_t at = 0; at < last; at += kMirrored.size()) {
-      ASSERT_EQ(target.compare(at, kMirrored.size(), kMirrored), 0) << "at byte " << at;
-    }
-    std::string final_line = target.substr(last);
-    EXPECT_EQ(kMirrored.compare(0, final_line.size() - 2, final_line, 0, final_line.size() - 2), 0)
-        << final_line;
+    ExpectWholeLines(ReadFile(InDir("out.b3d")));
   }
+}
+
+// A terminal as the source from the command line: Ctrl-D in the middle of
+// a line hands over what was typed, a second one is the end of the data,
+// and nothing typed after it is read or joined on.
+TEST_F(WholeTargetTest, CtrlDEndsATerminalSourceForGood) {
+  SessionOptions options = Options();
+  options.input = Redirect::Terminal();
+  options.arguments = {"-", "out.b3d"};
+  PtySession session(kProgram, options);
+  session.Type("vertex 1\x04");
+  session.Settle(0.2);
+  session.Type("\x04");
+  EXPECT_EQ(session.Finish(), 0);
+  EXPECT_EQ(ReadFile(InDir("out.b3d")), "vertex -1\r\n");
 }
 
 // ----------------------------------------------------- standard handles
