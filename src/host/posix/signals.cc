@@ -18,7 +18,6 @@ volatile std::sig_atomic_t g_break = 0;
 volatile std::sig_atomic_t g_termination = 0;
 volatile std::sig_atomic_t g_continued = 0;
 volatile std::sig_atomic_t g_resized = 0;
-volatile std::sig_atomic_t g_seen = 0;
 volatile std::sig_atomic_t g_guarded_fd = -1;
 const struct termios* volatile g_guarded_settings = nullptr;
 
@@ -37,26 +36,20 @@ int g_replaced_count = 0;
 // A stack of its own, so that a stack overflow can still put the terminal back.
 alignas(16) unsigned char g_alternate_stack[64 * 1024];
 
-void Count() { g_seen = g_seen + 1; }
-
 void OnBreak(int) {
   g_break = 1;
-  Count();
 }
 
 void OnTermination(int) {
   g_termination = 1;
-  Count();
 }
 
 void OnContinued(int) {
   g_continued = 1;
-  Count();
 }
 
 void OnResized(int) {
   g_resized = 1;
-  Count();
 }
 
 // Async-signal-safe: only tcgetpgrp, getpgrp and tcsetattr. In the
@@ -99,7 +92,6 @@ void OnStop(int signo) {
   ::raise(signo);
   sigaction(signo, &mine, nullptr);
   g_continued = 1;
-  Count();
   errno = saved_errno;
 }
 
@@ -216,7 +208,6 @@ bool TakeResized() {
 }
 
 bool EventPending() { return g_continued != 0 || g_resized != 0; }
-unsigned SignalsSeen() { return static_cast<unsigned>(g_seen); }
 
 RunSignalsBlocked::RunSignalsBlocked() {
   sigset_t run = RunSignalSet();

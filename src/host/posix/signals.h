@@ -40,9 +40,6 @@ void ReplaceGuardedSettings(struct termios* guarded, const struct termios& setti
 bool TakeContinued();
 bool TakeResized();
 bool EventPending();
-/// Counts every signal the handlers have seen, so that a call cut short can
-/// tell a signal's doing from the platform's.
-unsigned SignalsSeen();
 
 /// A signal set to hand to ppoll: the caller's mask with the run's signals
 /// (and the continue and resize signals) blocked, so that none can slip in
