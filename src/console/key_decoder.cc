@@ -1,5 +1,6 @@
 #include "console/key_decoder.h"
 
+#include "console/utf8.h"
 #include "text/control_codes.h"
 
 namespace b3d {
@@ -19,6 +20,8 @@ int KeyDecoder::Feed(uint8_t byte, bool& again) {
       return FeedIdle(byte);
     case State::kEscape:
       return FeedEscape(byte, again);
+    case State::kEscapeEscape:
+      return FeedEscapeEscape(byte, again);
     case State::kCsiFirst:
       if (byte == '[') {
         state_ = State::kLinuxFunction;
@@ -29,10 +32,11 @@ int KeyDecoder::Feed(uint8_t byte, bool& again) {
     case State::kCsi:
       return FeedCsi(byte, again);
     case State::kLinuxFunction:
-    case State::kSs3:
       if (Printable(byte)) return Done(kKeyWithoutCode);
       again = true;
       return Done(kKeyWithoutCode);
+    case State::kAltCharacter:
+      return FeedAltCharacter(byte, again);
   }
   return kNoKey;
 }
@@ -46,18 +50,45 @@ int KeyDecoder::FeedIdle(uint8_t byte) {
 }
 
 int KeyDecoder::FeedEscape(uint8_t byte, bool& again) {
+  switch (byte) {
+    case '[':
+      state_ = State::kCsiFirst;
+      return kNoKey;
+    case 'O':
+      state_ = State::kCsi;
+      return kNoKey;
+    case kEsc:
+      state_ = State::kEscapeEscape;
+      return kNoKey;
+    default:
+      break;
+  }
+  if (Utf8SequenceLength(byte) > 0) {
+    character_[0] = byte;
+    character_length_ = 1;
+    state_ = State::kAltCharacter;
+    return kNoKey;
+  }
+  if (Printable(byte) || byte >= 0x7f || byte == erase_) return Done(kKeyWithoutCode);
+  // ESC, then a control byte: the Esc was a key of its own.
+  again = true;
+  return Done(kEsc);
+}
+
+// The first ESC was Esc, unless the second begins a sequence: then both go
+// with it, as rxvt sends Alt with a cursor or function key.
+int KeyDecoder::FeedEscapeEscape(uint8_t byte, bool& again) {
   if (byte == '[') {
     state_ = State::kCsiFirst;
     return kNoKey;
   }
   if (byte == 'O') {
-    state_ = State::kSs3;
+    state_ = State::kCsi;
     return kNoKey;
   }
-  if (Printable(byte) || byte == 0x7f) return Done(kKeyWithoutCode);  // Alt and a key
-  // ESC, then a control or 8-bit byte: the Esc was a key of its own.
+  state_ = State::kEscape;
   again = true;
-  return Done(kEsc);
+  return kEsc;
 }
 
 int KeyDecoder::FeedCsi(uint8_t byte, bool& again) {
@@ -67,9 +98,30 @@ int KeyDecoder::FeedCsi(uint8_t byte, bool& again) {
   return Done(kKeyWithoutCode);
 }
 
+// Alt with a UTF-8 character takes all of its bytes; a byte that cannot
+// continue it ends the Alt key and is decoded anew.
+int KeyDecoder::FeedAltCharacter(uint8_t byte, bool& again) {
+  character_[character_length_] = byte;
+  if (!Utf8ValidSoFar(character_, character_length_ + 1)) {
+    again = true;
+    return Done(kKeyWithoutCode);
+  }
+  if (++character_length_ == Utf8SequenceLength(character_[0])) return Done(kKeyWithoutCode);
+  return kNoKey;
+}
+
 int KeyDecoder::Timeout() {
-  if (state_ == State::kIdle) return kNoKey;
-  return Done(state_ == State::kEscape ? int{kEsc} : int{kKeyWithoutCode});
+  switch (state_) {
+    case State::kIdle:
+      return kNoKey;
+    case State::kEscape:
+      return Done(kEsc);
+    case State::kEscapeEscape:
+      state_ = State::kEscape;
+      return kEsc;
+    default:
+      return Done(kKeyWithoutCode);
+  }
 }
 
 }  // namespace b3d

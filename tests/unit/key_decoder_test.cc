@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "../alt_keys.h"
+
 namespace b3d {
 namespace {
 
@@ -18,8 +20,7 @@ std::vector<int> Decode(const std::string& bytes, uint8_t erase = 127) {
     if (!again) ++i;
     if (key != kNoKey) keys.push_back(key);
   }
-  int last = decoder.Timeout();
-  if (last != kNoKey) keys.push_back(last);
+  while (decoder.InSequence()) keys.push_back(decoder.Timeout());
   return keys;
 }
 
@@ -40,21 +41,33 @@ TEST(KeyDecoder, BytesBecomeKeys) {
       {"8-bit bytes are characters", "\xe4\xff\x80", {0xe4, 0xff, 0x80}},
       {"lone Esc", "\x1b", {27}},
       {"cursor up", "\x1b[A", {none}},
-      {"cursor right with modifiers", "\x1b[1;5C", {none}},
       {"Delete", "\x1b[3~", {none}},
       {"F5", "\x1b[15~", {none}},
       {"SS3 F1", "\x1bOP", {none}},
       {"Linux console F1", "\x1b[[A", {none}},
-      {"Alt-x", "\x1bx", {none}},
-      {"Alt-Backspace", "\x1b\x7f", {none}},
       {"keys after a sequence", "\x1b[Dab", {none, 'a', 'b'}},
-      {"Esc then Esc", "\x1b\x1b", {27, 27}},
-      {"Esc then Enter", "\x1b\r", {27, 13}},
       {"a control byte cuts a sequence", "\x1b[1\rz", {none, 13, 'z'}},
       {"cut sequence at the time-out", "\x1b[12", {none}},
       {"a report sequence is a key like any other", "\x1b[5;10R", {none}},
   };
   for (const KeyCase& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << c.what;
+}
+
+// Alt arrives as an ESC in front of its key, and modifiers as parameters
+// of a sequence: each is one key without a code, taken whole.
+TEST(KeyDecoder, AltAndModifiedKeysAreTakenWhole) {
+  static_assert(testing::kAltKeyNone == kKeyWithoutCode);
+  for (const testing::AltKeyCase& c : testing::AltKeyCases()) {
+    EXPECT_EQ(Decode(c.bytes), c.keys) << c.what;
+    std::vector<int> then_enter = c.keys;
+    then_enter.push_back(13);
+    EXPECT_EQ(Decode(c.bytes + "\r"), then_enter) << c.what << ", then Enter";
+  }
+}
+
+TEST(KeyDecoder, AltWithTheEraseKeyWhenItIsCtrlH) {
+  EXPECT_EQ(Decode("\x1b\x08", 8), (std::vector<int>{kKeyWithoutCode}));
+  EXPECT_EQ(Decode("\x1b\x08"), (std::vector<int>{27, 8}));
 }
 
 TEST(KeyDecoder, Code127IsACharacterWhenTheEraseKeyIsCtrlH) {
