@@ -1,5 +1,6 @@
 #include "console/screen.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "console/cp437.h"
@@ -12,15 +13,33 @@ constexpr uint32_t kBlank = ' ';
 
 int Side(int reported, int if_unknown) {
   if (reported <= 0) return if_unknown;
-  return reported > Screen::kMaxSide ? Screen::kMaxSide : reported;
+  return std::min(reported, Screen::kMaxSide);
+}
+
+// The window's corner on one axis: within the screen, and moved by half the
+// window's side until it holds the cursor.
+int Follow(int corner, int side, int screen_side, int cursor) {
+  int step = std::max(1, side / 2);
+  int last_corner = screen_side - side + 1;
+  corner = std::clamp(corner, 1, last_corner);
+  while (cursor < corner) corner = std::max(1, corner - step);
+  while (cursor > corner + side - 1) corner = std::min(last_corner, corner + step);
+  return corner;
 }
 
 }  // namespace
 
 void Screen::SetSize(int columns, int rows) {
-  columns_ = Side(columns, 80);
-  rows_ = Side(rows, 25);
-  writer_.SetSize(columns_, rows_);
+  columns_ = std::max(Side(columns, kLeastColumns), kLeastColumns);
+  rows_ = std::max(Side(rows, kLeastRows), kLeastRows);
+  SetWindowSize(columns, rows);
+}
+
+void Screen::SetWindowSize(int columns, int rows) {
+  window_columns_ = std::min(Side(columns, columns_), columns_);
+  window_rows_ = std::min(Side(rows, rows_), rows_);
+  writer_.SetSize(window_columns_, window_rows_);
+  FollowCursor();
 }
 
 void Screen::BlankRows(int from, int to) {
@@ -30,28 +49,32 @@ void Screen::BlankRows(int from, int to) {
 }
 
 void Screen::Resize(int columns, int rows) {
-  int new_columns = Side(columns, columns_);
-  int new_rows = Side(rows, rows_);
-  if (row_ > new_rows) {  // keep the cursor's row in view
-    int lost = row_ - new_rows;
-    std::memmove(cells_[0], cells_[lost], sizeof cells_[0] * static_cast<size_t>(rows_ - lost));
-    BlankRows(rows_ - lost + 1, rows_);
-    row_ -= lost;
-  }
-  // What a narrower screen cannot show stays in the model, and comes back
-  // when the screen grows again.
-  if (new_rows < rows_) BlankRows(new_rows + 1, rows_);
-  if (new_rows > rows_) BlankRows(rows_ + 1, new_rows);
-  if (column_ > new_columns) column_ = new_columns;
-  columns_ = new_columns;
+  int new_rows = std::max(rows_, Side(rows, rows_));
+  BlankRows(rows_ + 1, new_rows);
   rows_ = new_rows;
-  writer_.SetSize(columns_, rows_);
+  columns_ = std::max(columns_, Side(columns, columns_));
+  SetWindowSize(columns, rows);
   Redraw();
+}
+
+bool Screen::FollowCursor() {
+  int top = Follow(top_, window_rows_, rows_, row_);
+  int left = Follow(left_, window_columns_, columns_, column_);
+  bool moved = top != top_ || left != left_;
+  top_ = top;
+  left_ = left;
+  return moved;
+}
+
+bool Screen::InWindow(int row, int column) const {
+  return row >= top_ && row < top_ + window_rows_ && column >= left_ &&
+         column < left_ + window_columns_;
 }
 
 void Screen::Clear() {
   BlankRows(1, rows_);
-  row_ = column_ = 1;
+  row_ = column_ = top_ = left_ = 1;
+  redraw_pending_ = false;
   writer_.Clear();
 }
 
@@ -83,7 +106,9 @@ void Screen::TakeBack() {
 
 void Screen::PutGlyph(uint32_t code_point) {
   cells_[row_ - 1][column_ - 1] = code_point;
-  writer_.Cells(row_, column_, &code_point, 1);
+  if (!redraw_pending_ && InWindow(row_, column_)) {
+    writer_.Cells(row_ - top_ + 1, column_ - left_ + 1, &code_point, 1);
+  }
   if (column_ < columns_) {
     ++column_;
     return;
@@ -100,28 +125,42 @@ void Screen::LineFeed() {
   }
 }
 
+// A window on the bottom row scrolls with the terminal; any other shows
+// other rows now, and is drawn anew.
 void Screen::ScrollUp() {
   std::memmove(cells_[0], cells_[1], sizeof cells_[0] * static_cast<size_t>(rows_ - 1));
   BlankRows(rows_, rows_);
-  writer_.ScrollUp();
+  if (redraw_pending_) return;
+  if (WindowAtBottom()) {
+    writer_.ScrollUp();
+  } else {
+    redraw_pending_ = true;
+  }
 }
 
 void Screen::Redraw() {
-  writer_.Clear();
-  for (int r = 1; r <= rows_; ++r) {
-    uint32_t glyphs[kMaxSide];
-    int length = 0;
-    for (int c = 1; c <= columns_; ++c) {
-      glyphs[c - 1] = Cell(r, c);
-      if (glyphs[c - 1] != kBlank) length = c;
-    }
-    if (length > 0) writer_.Cells(r, 1, glyphs, length);
-  }
+  redraw_pending_ = true;
   Flush();
 }
 
+void Screen::DrawWindow() {
+  writer_.Clear();
+  for (int r = 0; r < window_rows_; ++r) {
+    uint32_t glyphs[kMaxSide];
+    int length = 0;
+    for (int c = 0; c < window_columns_; ++c) {
+      glyphs[c] = Cell(top_ + r, left_ + c);
+      if (glyphs[c] != kBlank) length = c + 1;
+    }
+    if (length > 0) writer_.Cells(r + 1, 1, glyphs, length);
+  }
+  redraw_pending_ = false;
+}
+
 void Screen::Flush() {
-  writer_.Cursor(row_, column_);
+  if (FollowCursor()) redraw_pending_ = true;
+  if (redraw_pending_) DrawWindow();
+  writer_.Cursor(row_ - top_ + 1, column_ - left_ + 1);
   writer_.Flush();
 }
 

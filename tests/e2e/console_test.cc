@@ -138,32 +138,17 @@ TEST_F(ConsoleTest, KeysTypedAheadAreReadAtThePrompt) {
   EXPECT_EQ(Files(), std::set<std::string>{"out.b3d"});
 }
 
-// The screen a small terminal shows after a whole run: every line wrapped
-// at the screen's width, a line of exactly that width leaving an empty row.
-std::vector<std::string> ExpectedRows(const std::vector<std::string>& lines, int columns,
-                                      int rows) {
-  std::vector<std::string> all;
-  for (const std::string& line : lines) {
-    size_t at = 0;
-    do {
-      all.push_back(line.substr(at, static_cast<size_t>(columns)));
-      at += static_cast<size_t>(columns);
-    } while (at < line.size());
-    if (!line.empty() && line.size() % static_cast<size_t>(columns) == 0) all.push_back("");
-  }
-  all.push_back("");  // the cursor's row
-  if (all.size() > static_cast<size_t>(rows)) all.erase(all.begin(), all.end() - rows);
-  while (all.size() < static_cast<size_t>(rows)) all.push_back("");
-  return all;
-}
-
-TEST_F(ConsoleTest, SmallTerminalsWrapAndScrollTheDialogue) {
+// A terminal smaller than 80 by 25 shows a window of the PC's screen, which
+// always holds the cursor: the dialogue is not wrapped, and what shows of a
+// name is exactly the name.
+TEST_F(ConsoleTest, SmallTerminalsShowAWindowThatHoldsTheCursor) {
   struct Size {
     int columns, rows;
     std::string target;
   };
   for (const Size& size : {Size{20, 8, "out.b3d"}, Size{40, 12, std::string(40, 'w')},
-                           Size{20, 8, std::string(45, 'v')}}) {
+                           Size{20, 8, std::string(45, 'v')}, Size{9, 3, "rechtsweiche_190_links.b3d"},
+                           Size{1, 1, "o.b3d"}, Size{100, 10, "out.b3d"}}) {
     SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directory(dir_);
@@ -172,39 +157,40 @@ TEST_F(ConsoleTest, SmallTerminalsWrapAndScrollTheDialogue) {
     options.columns = size.columns;
     options.rows = size.rows;
     PtySession session(kProgram, options);
-    ASSERT_TRUE(session.WaitUntil([&] { return session.ScreenText().find("eingeben") != std::string::npos ||
-                                               session.ScreenText().find("ein:") != std::string::npos; }));
-    session.Type("src.b3d\r");
-    session.Settle(0.2);
-    session.Type(size.target + "\r");
+    std::vector<std::string> rows = DialogueRows();
+    auto shows = [&](int column) {
+      return ShowsWindowOf(session, rows, column, size.columns, size.rows);
+    };
+    rows.push_back("");
+    ASSERT_TRUE(session.WaitUntil([&] { return shows(1); })) << shows(1).message();
+    session.Type("src.b3d");
+    rows.back() = "src.b3d";
+    ASSERT_TRUE(session.WaitUntil([&] { return shows(8); })) << shows(8).message();
+    session.Type("\r");
+    rows.push_back(kSecondPrompt);
+    rows.push_back(size.target);
+    session.Type(size.target);
+    int after_target = static_cast<int>(size.target.size()) + 1;
+    ASSERT_TRUE(session.WaitUntil([&] { return shows(after_target); })) << shows(after_target).message();
+    session.Type("\r");
+    rows.push_back("Fertig.");
+    rows.push_back("");
     EXPECT_EQ(session.Finish(), 0);
-    std::vector<std::string> expected = ExpectedRows(
-        {"Dieses Programm spiegelt b3d-Dateien an der z-Achse.",
-         "Achtung: Der Dateiname darf maximal 8 Zeichen lang sein.",
-         "Wenn die Datei falsch eingegeben oder nicht gefunden wird,", "kommt es zum Absturz...", "",
-         kFirstPrompt, "src.b3d", kSecondPrompt, size.target, "Fertig."},
-        size.columns, size.rows);
-    for (int row = 1; row <= size.rows; ++row) {
-      EXPECT_EQ(session.Row(row), expected[static_cast<size_t>(row - 1)]) << "row " << row;
-    }
-    EXPECT_EQ(session.CursorRow(), size.rows);
-    EXPECT_EQ(session.CursorColumn(), 1);
+    EXPECT_TRUE(shows(1));
+    EXPECT_EQ(ReadFile(InDir(size.target)), "vertex -1,2,3\r\nface 3,2,1\r\n");
   }
 }
 
 TEST_F(ConsoleTest, BackspaceDoesNotMoveUpARow) {
-  SessionOptions options = Options();
-  options.columns = 20;
-  options.rows = 25;
-  PtySession session(kProgram, options);
+  PtySession session(kProgram, Options());
   ASSERT_TRUE(session.WaitForText("ein:"));
-  session.Type("abcdefghijklmnopqrstuv\x7f\x7f\x7f\x7f");
+  std::string name;
+  for (int i = 0; i < 84; ++i) name += static_cast<char>('a' + i % 26);
+  session.Type(name + "\x7f\x7f\x7f\x7f");
+  ASSERT_TRUE(session.WaitUntil([&] { return session.CursorRow() == 8 && session.CursorColumn() == 1; }));
   session.Settle(0.1);
-  // The name began on the row below the prompt, which took three rows.
-  int first = session.CursorRow() - 1;
-  EXPECT_EQ(session.Row(first), "abcdefghijklmnopqrst");
-  EXPECT_EQ(session.Row(first + 1), "");
-  EXPECT_EQ(session.CursorColumn(), 1);
+  EXPECT_EQ(session.Row(7), name.substr(0, 80));
+  EXPECT_EQ(session.Row(8), "");
 }
 
 TEST_F(ConsoleTest, CtrlBreakAtTheFirstPromptEndsWith255AndOpensNothing) {

@@ -120,6 +120,47 @@ inline bool WaitForTemporarySize(const std::string& folder, long size) {
   return false;
 }
 
+/// The dialogue's rows up to the first prompt, as the screen holds them.
+inline std::vector<std::string> DialogueRows() {
+  return {"Dieses Programm spiegelt b3d-Dateien an der z-Achse.",
+          "Achtung: Der Dateiname darf maximal 8 Zeichen lang sein.",
+          "Wenn die Datei falsch eingegeben oder nicht gefunden wird,",
+          "kommt es zum Absturz...",
+          "",
+          kFirstPrompt};
+}
+
+/// Whether the terminal shows a window of a screen whose rows are `rows`
+/// (the cursor on the last of them, in `column`): where the cursor shows
+/// tells where the window stands, and every row of the terminal must be
+/// that part of the screen's row. So what shows of a name is exactly the
+/// name, wherever the window is.
+inline ::testing::AssertionResult ShowsWindowOf(const PtySession& session,
+                                                const std::vector<std::string>& rows,
+                                                int column, int terminal_columns,
+                                                int terminal_rows) {
+  int top = static_cast<int>(rows.size()) - session.CursorRow() + 1;
+  int left = column - session.CursorColumn() + 1;
+  if (top < 1 || left < 1) {
+    return ::testing::AssertionFailure() << "the cursor shows at " << session.CursorRow() << ","
+                                         << session.CursorColumn();
+  }
+  for (int r = 1; r <= terminal_rows; ++r) {
+    size_t at = static_cast<size_t>(top + r - 2);
+    std::string row = at < rows.size() ? rows[at] : "";
+    row = row.size() < static_cast<size_t>(left) ? ""
+                                                 : row.substr(static_cast<size_t>(left - 1),
+                                                              static_cast<size_t>(terminal_columns));
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    if (session.Row(r) != row) {
+      return ::testing::AssertionFailure() << "row " << r << " shows \"" << session.Row(r)
+                                           << "\", the window from " << top << "," << left
+                                           << " holds \"" << row << "\"";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 inline std::string Report(int number, const char* location) {
   char text[64];
   snprintf(text, sizeof text, "Runtime error %03d at %s.\r\n", number, location);

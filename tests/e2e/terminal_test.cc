@@ -220,6 +220,105 @@ TEST_F(TerminalTest, AResizeInTheMiddleOfANameKeepsTheDialogueReadable) {
   EXPECT_EQ(session.Row(8), "Fertig.");
 }
 
+// At the second prompt: what the screen holds, and a check that the
+// terminal shows a window of it with the cursor behind the name.
+class TargetPrompt {
+ public:
+  TargetPrompt(PtySession& session, int columns, int rows)
+      : session_(session), columns_(columns), rows_(rows) {}
+  bool Reach() {
+    if (!session_.WaitForText(kFirstPrompt)) return false;
+    session_.Type("src.b3d\r");
+    return session_.WaitForText(kSecondPrompt);
+  }
+  void Resize(int columns, int rows) {
+    columns_ = columns;
+    rows_ = rows;
+    session_.Resize(rows, columns);
+  }
+  ::testing::AssertionResult Shows(const std::string& name) const {
+    std::vector<std::string> screen = DialogueRows();
+    screen.push_back("src.b3d");
+    screen.push_back(kSecondPrompt);
+    screen.push_back(name);
+    return ShowsWindowOf(session_, screen, static_cast<int>(name.size()) + 1, columns_, rows_);
+  }
+  bool WaitUntilShown(const std::string& name) {
+    return session_.WaitUntil([&] { return static_cast<bool>(Shows(name)); });
+  }
+
+ private:
+  PtySession& session_;
+  int columns_, rows_;
+};
+
+// Shrunk and grown again in the middle of a name, the screen goes on
+// showing the name that will be used.
+TEST_F(TerminalTest, AfterEveryResizeTheScreenShowsTheNameThatWillBeUsed) {
+  PtySession session(kProgram, Options());
+  TargetPrompt prompt(session, 80, 25);
+  ASSERT_TRUE(prompt.Reach());
+  session.Type("rechtsweiche_190_");
+  ASSERT_TRUE(prompt.WaitUntilShown("rechtsweiche_190_"));
+  prompt.Resize(9, 25);
+  ASSERT_TRUE(prompt.WaitUntilShown("rechtsweiche_190_")) << prompt.Shows("rechtsweiche_190_").message();
+  EXPECT_EQ(session.Row(9), "_190_");  // columns 13 to 21
+  prompt.Resize(80, 25);
+  ASSERT_TRUE(prompt.WaitUntilShown("rechtsweiche_190_")) << prompt.Shows("rechtsweiche_190_").message();
+  session.Type("links");
+  ASSERT_TRUE(prompt.WaitUntilShown("rechtsweiche_190_links"));
+  prompt.Resize(1, 1);  // one cell: the cursor's
+  ASSERT_TRUE(prompt.WaitUntilShown("rechtsweiche_190_links")) << prompt.Shows("rechtsweiche_190_links").message();
+  prompt.Resize(80, 25);
+  session.Type(".b3d");
+  ASSERT_TRUE(prompt.WaitUntilShown("rechtsweiche_190_links.b3d"))
+      << prompt.Shows("rechtsweiche_190_links.b3d").message();
+  EXPECT_EQ(session.Row(9), "rechtsweiche_190_links.b3d");
+  prompt.Resize(20, 25);
+  session.Type("\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f");  // 12 Backspaces
+  ASSERT_TRUE(prompt.WaitUntilShown("rechtsweiche_1")) << prompt.Shows("rechtsweiche_1").message();
+  session.Type("90_links.b3d\r");
+  EXPECT_EQ(session.Finish(), 0);
+  EXPECT_EQ(ReadFile(InDir("rechtsweiche_190_links.b3d")), "vertex -1,2,3\r\nface 3,2,1\r\n");
+}
+
+// Random letters, Backspaces and resizes: after every step the terminal
+// shows the name as the editor holds it, wherever the window stands.
+TEST_F(TerminalTest, RandomTypingBackspacesAndResizesShowTheNameAsItIs) {
+  PtySession session(kProgram, Options());
+  TargetPrompt prompt(session, 80, 25);
+  ASSERT_TRUE(prompt.Reach());
+  uint32_t seed = 2024;
+  auto next = [&seed](uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % below;
+  };
+  std::string name;
+  for (int step = 0; step < 150; ++step) {
+    uint32_t what = next(10);
+    if (what < 5 && name.size() < 70) {
+      std::string letters;
+      for (uint32_t n = 1 + next(6); n > 0; --n) letters += static_cast<char>('a' + next(26));
+      session.Type(letters);
+      name += letters;
+    } else if (what < 7) {
+      for (uint32_t n = 1 + next(4); n > 0; --n) {
+        session.Type("\x7f");
+        if (!name.empty()) name.pop_back();
+      }
+    } else {
+      prompt.Resize(static_cast<int>(1 + next(next(3) == 0 ? 100 : 30)),
+                    static_cast<int>(1 + next(next(3) == 0 ? 30 : 10)));
+    }
+    ASSERT_TRUE(prompt.WaitUntilShown(name)) << "step " << step << ": " << prompt.Shows(name).message();
+  }
+  session.Type("\r");
+  EXPECT_EQ(session.Finish(), 0);
+  if (!name.empty()) {
+    EXPECT_TRUE(FileExists(InDir(name)));
+  }
+}
+
 // --------------------------------------------------- the terminal as source
 
 class TerminalSourceTest : public TerminalTest {

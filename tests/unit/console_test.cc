@@ -98,10 +98,11 @@ TEST(LineEditor, RemovedCharactersCanBeRecalled) {
 }
 
 TEST(LineEditor, ALineLongerThanTheScreenWrapsAndBackspaceStaysOnItsRow) {
-  ConsoleFixture f(10, 5);
-  std::string line = f.Typed("abcdefghijkl\x08\x08\x08\r");
-  EXPECT_EQ(line, "abcdefghi");
-  EXPECT_EQ(f.Row(1), "abcdefghij");  // the removed j stays visible
+  ConsoleFixture f;
+  const std::string a80(80, 'a');
+  std::string line = f.Typed(a80 + "bc\x08\x08\x08\r");
+  EXPECT_EQ(line, std::string(79, 'a'));
+  EXPECT_EQ(f.Row(1), a80);  // the removed a stays visible
   EXPECT_EQ(f.Row(2), "");
 }
 
@@ -207,7 +208,7 @@ TEST(Console, AnEventWhileANameIsTypedDrawsTheScreenAnew) {
   f.terminal.written.clear();
   EXPECT_EQ(f.Typed("abcdef\r"), "abcdef");
   EXPECT_EQ(f.terminal.resumes, 1);
-  EXPECT_EQ(f.console.screen().Columns(), 10);
+  EXPECT_EQ(f.console.screen().WindowColumns(), 10);
   EXPECT_NE(f.terminal.written.find("\x1b[H\x1b[2J"), std::string::npos);
   EXPECT_NE(f.terminal.written.find("\x1b[25m"), std::string::npos);
   EXPECT_EQ(f.Row(1), "Frage");

@@ -1,5 +1,6 @@
 #include "console/screen.h"
 
+#include "console/line_editor.h"
 #include "host/posix/ecma48_writer.h"
 
 #include <gtest/gtest.h>
@@ -44,31 +45,53 @@ TEST(Screen, SizesOutOfRange) {
   screen.SetSize(300, 1000);
   EXPECT_EQ(screen.Columns(), 255);
   EXPECT_EQ(screen.Rows(), 255);
+  EXPECT_EQ(screen.WindowColumns(), 255);
+  EXPECT_EQ(screen.WindowRows(), 255);
+}
+
+// The PC's screen is at least 80 by 25; a smaller terminal is a window of it.
+TEST(Screen, ASmallTerminalIsAWindowOfAtLeast80By25) {
+  struct SizeCase {
+    int columns, rows;
+    int screen_columns, screen_rows;
+  };
+  for (const SizeCase& c : {SizeCase{20, 8, 80, 25}, SizeCase{100, 10, 100, 25},
+                            SizeCase{40, 50, 80, 50}, SizeCase{1, 1, 80, 25},
+                            SizeCase{80, 25, 80, 25}}) {
+    ScreenFixture f(c.columns, c.rows);
+    EXPECT_EQ(f.screen.Columns(), c.screen_columns) << c.columns << "x" << c.rows;
+    EXPECT_EQ(f.screen.Rows(), c.screen_rows) << c.columns << "x" << c.rows;
+    EXPECT_EQ(f.screen.WindowColumns(), c.columns) << c.columns << "x" << c.rows;
+    EXPECT_EQ(f.screen.WindowRows(), c.rows) << c.columns << "x" << c.rows;
+  }
 }
 
 TEST(Screen, TheLastColumnWrapsAtOnce) {
-  ScreenFixture f(10, 4);
-  f.Put("0123456789");
+  ScreenFixture f(80, 25);
+  const std::string line(80, 'w');
+  f.Put(line);
   EXPECT_EQ(f.screen.Row(), 2);
   EXPECT_EQ(f.screen.Column(), 1);
   f.Put("\r\n");
   EXPECT_EQ(f.screen.Row(), 3);  // a line of the screen's width leaves an empty row
-  EXPECT_EQ(f.Row(1), "0123456789");
+  EXPECT_EQ(f.Row(1), line);
   EXPECT_EQ(f.Row(2), "");
 }
 
 TEST(Screen, TheBottomRightCellScrollsAtOnce) {
-  ScreenFixture f(5, 3);
-  f.Put("aaaaabbbbbccccc");
-  EXPECT_EQ(f.Row(1), "bbbbb");
-  EXPECT_EQ(f.Row(2), "ccccc");
-  EXPECT_EQ(f.Row(3), "");
-  EXPECT_EQ(f.screen.Row(), 3);
+  ScreenFixture f(80, 25);
+  f.Put("top" + std::string(24, '\n') + "\r");
+  EXPECT_EQ(f.screen.Row(), 25);
+  f.Put(std::string(80, 'c'));
+  EXPECT_EQ(f.Row(1), "");  // the top row went
+  EXPECT_EQ(f.Row(24), std::string(80, 'c'));
+  EXPECT_EQ(f.Row(25), "");
+  EXPECT_EQ(f.screen.Row(), 25);
   EXPECT_EQ(f.screen.Column(), 1);
 }
 
 TEST(Screen, ControlCharactersMoveAsOnThePc) {
-  ScreenFixture f(10, 3);
+  ScreenFixture f(80, 25);
   f.Put("ab\bX");
   EXPECT_EQ(f.Row(1), "aX");
   f.Put("\r\b\bY");  // BS at column 1 stays
@@ -76,8 +99,8 @@ TEST(Screen, ControlCharactersMoveAsOnThePc) {
   f.Put("\n");  // LF keeps the column
   EXPECT_EQ(f.screen.Row(), 2);
   EXPECT_EQ(f.screen.Column(), 2);
-  f.Put("\n\n");  // LF on the bottom row scrolls
-  EXPECT_EQ(f.screen.Row(), 3);
+  f.Put(std::string(24, '\n'));  // LF on the bottom row scrolls
+  EXPECT_EQ(f.screen.Row(), 25);
   EXPECT_EQ(f.Row(1), "");
   f.Put("\a");
   f.screen.Flush();
@@ -86,12 +109,68 @@ TEST(Screen, ControlCharactersMoveAsOnThePc) {
 }
 
 TEST(Screen, BackspaceNeverMovesUp) {
-  ScreenFixture f(4, 3);
-  f.Put("abcd");  // the cursor wrapped to row 2
+  ScreenFixture f(80, 25);
+  f.Put(std::string(80, 'a'));  // the cursor wrapped to row 2
   f.Put("\b \b");
   EXPECT_EQ(f.screen.Row(), 2);
   EXPECT_EQ(f.screen.Column(), 1);
-  EXPECT_EQ(f.Row(1), "abcd");
+  EXPECT_EQ(f.Row(1), std::string(80, 'a'));
+}
+
+// The window moves by half its width or height, at least one cell, until
+// it holds the cursor's cell again, and never beyond the screen.
+TEST(Screen, TheWindowFollowsTheCursorByHalfItsSide) {
+  struct FollowCase {
+    const char* what;
+    int columns, rows;
+    std::string put;
+    int top, left;
+  };
+  const FollowCase cases[] = {
+      {"still inside", 9, 5, "abcdefgh", 1, 1},
+      {"right by 4 each time", 9, 5, "rechtsweiche_190_", 1, 13},
+      {"back left", 9, 5, "rechtsweiche_190_\b\b\b\b\b\b", 1, 9},
+      {"home again", 9, 5, "rechtsweiche_190_\r", 1, 1},
+      {"never beyond the last column", 9, 5, std::string(79, 'x'), 1, 72},
+      {"down by half the height", 9, 6, "\n\n\n\n\n\n", 4, 1},
+      {"one cell at a time", 1, 1, "ab\n", 2, 3},
+      {"a window of 3 moves by 1", 3, 3, "abc", 1, 2},
+      {"the bottom row", 80, 24, std::string(30, '\n'), 2, 1},
+  };
+  for (const FollowCase& c : cases) {
+    ScreenFixture f(c.columns, c.rows);
+    for (char key : c.put) {  // each key is shown before the next
+      f.Put(std::string(1, key));
+      f.screen.Flush();
+    }
+    EXPECT_EQ(f.screen.WindowTop(), c.top) << c.what;
+    EXPECT_EQ(f.screen.WindowLeft(), c.left) << c.what;
+  }
+}
+
+// A resize keeps every cell and the cursor; the screen grows with the
+// terminal and never shrinks.
+TEST(Screen, AResizeKeepsTheCursorAndEveryCell) {
+  ScreenFixture f(80, 25);
+  f.Put("rechtsweiche_190_");
+  f.screen.Resize(9, 25);
+  EXPECT_EQ(f.screen.Column(), 18);
+  EXPECT_EQ(f.screen.WindowLeft(), 13);
+  f.screen.Resize(1, 1);
+  EXPECT_EQ(f.screen.WindowLeft(), 18);
+  EXPECT_EQ(f.screen.WindowTop(), 1);
+  f.screen.Resize(80, 25);
+  EXPECT_EQ(f.screen.WindowLeft(), 1);
+  f.Put("links.b3d");
+  EXPECT_EQ(f.Row(1), "rechtsweiche_190_links.b3d");
+  f.screen.Resize(120, 40);
+  EXPECT_EQ(f.screen.Columns(), 120);
+  EXPECT_EQ(f.screen.Rows(), 40);
+  EXPECT_EQ(f.Row(1), "rechtsweiche_190_links.b3d");
+  f.screen.Resize(30, 10);
+  EXPECT_EQ(f.screen.Columns(), 120);
+  EXPECT_EQ(f.screen.Rows(), 40);
+  EXPECT_EQ(f.screen.Column(), 27);
 }
 
 TEST(Screen, EveryByteIsOneGlyphAndNoControlReachesTheTerminal) {
@@ -121,8 +200,9 @@ namespace {
 
 // What a real terminal makes of the writer's output is the model: a
 // terminal emulator reads every byte, and after every flush each of its
-// cells and its cursor must be the model's. Random writes, line ends,
-// backspaces, scrolls, clears and resizes.
+// cells and its cursor must be the model's window. Random writes, line
+// ends, backspaces, scrolls, clears and resizes, from 1 by 1 to larger than
+// the screen.
 class EmulatedScreen {
  public:
   EmulatedScreen(int columns, int rows) : vterm_(vterm_new(rows, columns)) {
@@ -143,24 +223,31 @@ class EmulatedScreen {
     model_.Flush();
     vterm_input_write(vterm_, terminal_.written.data(), terminal_.written.size());
     terminal_.written.clear();
-    for (int r = 1; r <= model_.Rows(); ++r) {
-      for (int c = 1; c <= model_.Columns(); ++c) {
+    const int top = model_.WindowTop(), left = model_.WindowLeft();
+    for (int r = 1; r <= model_.WindowRows(); ++r) {
+      for (int c = 1; c <= model_.WindowColumns(); ++c) {
         VTermScreenCell cell{};
         vterm_screen_get_cell(screen_, VTermPos{r - 1, c - 1}, &cell);
         uint32_t shown = cell.chars[0] == 0 ? ' ' : cell.chars[0];
-        if (shown != model_.Cell(r, c)) {
+        uint32_t held = model_.Cell(top + r - 1, left + c - 1);
+        if (shown != held) {
           return ::testing::AssertionFailure() << "cell " << r << "," << c << " shows U+"
                                                << std::hex << shown << ", the model has U+"
-                                               << model_.Cell(r, c);
+                                               << held;
         }
       }
     }
+    if (model_.Row() < top || model_.Row() >= top + model_.WindowRows() ||
+        model_.Column() < left || model_.Column() >= left + model_.WindowColumns()) {
+      return ::testing::AssertionFailure() << "the cursor is outside the window";
+    }
     VTermPos cursor;
     vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &cursor);
-    if (cursor.row + 1 != model_.Row() || cursor.col + 1 != model_.Column()) {
+    if (cursor.row + top != model_.Row() || cursor.col + left != model_.Column()) {
       return ::testing::AssertionFailure() << "cursor at " << cursor.row + 1 << ","
                                            << cursor.col + 1 << ", the model has "
-                                           << model_.Row() << "," << model_.Column();
+                                           << model_.Row() << "," << model_.Column()
+                                           << " in a window from " << top << "," << left;
     }
     return ::testing::AssertionSuccess();
   }
@@ -191,7 +278,8 @@ TEST(Screen, ATerminalShowsExactlyTheModel) {
       } else if (what < 88) {
         s.model().PutGlyph(0xE4 + next(3));
       } else if (what < 92) {
-        s.Resize(static_cast<int>(5 + next(30)), static_cast<int>(2 + next(10)));
+        s.Resize(static_cast<int>(1 + next(next(4) == 0 ? 120 : 30)),
+                 static_cast<int>(1 + next(next(4) == 0 ? 40 : 12)));
       } else if (what < 94) {
         s.model().Redraw();
       } else if (what < 95) {
@@ -202,6 +290,70 @@ TEST(Screen, ATerminalShowsExactlyTheModel) {
       }
     }
     ASSERT_TRUE(s.Check());
+  }
+}
+
+// Many lines at once, as a target on the terminal writes them: the screen
+// scrolls while the window still shows rows above the bottom.
+TEST(Screen, LinesWrittenAtOnceScrollBeneathAWindowThatIsNotAtTheBottom) {
+  EmulatedScreen s(20, 5);
+  s.model().Clear();
+  ASSERT_TRUE(s.Check());
+  for (int i = 0; i < 30; ++i) {
+    for (char c : "line " + std::to_string(i) + "\r\n") s.model().Put(static_cast<uint8_t>(c));
+  }
+  ASSERT_TRUE(s.Check());
+  EXPECT_EQ(s.model().WindowTop(), 21);
+  EXPECT_EQ(s.model().Cell(24, 7), U'9');  // "line 29"
+}
+
+// A name typed at a prompt, with Backspace, Esc and resizes in between:
+// after every key the terminal shows the model's window, the window holds
+// the cursor, and the name's row holds exactly what the editor holds.
+TEST(Screen, TheNameOnTheScreenIsTheNameTypedThroughEveryResize) {
+  uint32_t seed = 4711;
+  auto next = [&seed](uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % below;
+  };
+  for (int round = 0; round < 30; ++round) {
+    EmulatedScreen s(static_cast<int>(1 + next(100)), static_cast<int>(1 + next(30)));
+    s.model().Clear();
+    for (char c : std::string("Welchen Namen soll die Zieldatei bekommen?\r\n")) {
+      s.model().Put(static_cast<uint8_t>(c));
+    }
+    LineEditor editor(s.model());
+    editor.Begin();
+    const int row = s.model().Row();
+    std::u32string name;
+    for (int step = 0; step < 300; ++step) {
+      uint32_t what = next(100);
+      if (what < 50 && name.size() < 75) {
+        char letter = static_cast<char>('a' + next(26));
+        editor.Key(letter);
+        name += static_cast<char32_t>(letter);
+      } else if (what < 58 && name.size() < 75) {
+        editor.Key(0xC3);
+        editor.Key(0xA4);
+        name += U'\u00e4';
+      } else if (what < 80) {
+        editor.Key(8);
+        if (!name.empty()) name.pop_back();
+      } else if (what < 83) {
+        editor.Key(27);
+        name.clear();
+      } else {
+        s.Resize(static_cast<int>(1 + next(next(3) == 0 ? 100 : 20)),
+                 static_cast<int>(1 + next(next(3) == 0 ? 30 : 6)));
+      }
+      ASSERT_TRUE(s.Check()) << "round " << round << ", step " << step;
+      std::u32string shown;
+      for (int c = 1; c <= s.model().Columns(); ++c) shown += s.model().Cell(row, c);
+      while (!shown.empty() && shown.back() == U' ') shown.pop_back();
+      ASSERT_TRUE(shown == name) << "round " << round << ", step " << step;
+      ASSERT_EQ(s.model().Row(), row);
+      ASSERT_EQ(s.model().Column(), static_cast<int>(name.size()) + 1);
+    }
   }
 }
 
