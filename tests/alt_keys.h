@@ -43,8 +43,6 @@ inline const std::vector<AltKeyCase>& AltKeyCases() {
       {"Alt+Ctrl+Up in rxvt", "\x1b\x1b[1;5A", {none}},
       {"Esc, then Alt+x", "\x1b\x1bx", {esc, none}},
       {"Esc, then Alt+Up in rxvt", "\x1b\x1b\x1b[A", {esc, none}},
-      {"Esc Esc and Enter", "\x1b\x1b\r", {esc, esc, '\r'}},
-      {"Esc and Enter stay two keys", "\x1b\r", {esc, '\r'}},
       {"Esc and Ctrl-Z stay two keys", "\x1b\x1a", {esc, 0x1a}},
   };
   return cases;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../alt_keys.h"
 #include "run_helpers.h"
 
 namespace b3d::testing {
@@ -160,6 +161,30 @@ TEST_P(ShellTest, ASignalThatEndsTheProgramIsWhatTheShellSees) {
   ASSERT_TRUE(shell.WaitForFile(InDir("after.txt")));
   EXPECT_EQ(Trimmed(ReadFile(InDir("rc.txt"))), std::to_string(128 + SIGUSR1));
   EXPECT_EQ(ReadFile(InDir("after.txt")), ReadFile(InDir("before.txt")));
+}
+
+// Alt and modified keys typed into a name leave no trace, and keys after
+// them are taken. Each case ends with a Ctrl-Z, which the editor ignores,
+// so that what follows can never join its sequence.
+TEST_P(ShellTest, AltAndModifiedKeysLeaveNoTraceInAName) {
+  Shell shell(GetParam(), dir_);
+  shell.Run(std::string(kProgram) + "; echo $? > rc.txt");
+  ASSERT_TRUE(shell.session().WaitForText(kFirstPrompt));
+  shell.session().Type("src.b3d\r");
+  ASSERT_TRUE(shell.session().WaitForText(kSecondPrompt));
+  int index = 0;
+  for (const AltKeyCase& c : AltKeyCases()) {
+    std::string after = std::to_string(index++);
+    shell.session().Type("\x01" "ab" + c.bytes + "\x1a" + after);  // Ctrl-A empties the name
+    std::string name = NameAfterKeys("ab", c.keys) + after;
+    EXPECT_TRUE(shell.session().WaitUntil([&] { return shell.session().Row(9) == name; }))
+        << c.what << ": the name shows as \"" << shell.session().Row(9) << "\"";
+    EXPECT_EQ(shell.session().CursorColumn(), static_cast<int>(name.size()) + 1) << c.what;
+  }
+  shell.session().Type("\x01" "alt.b3d\r");
+  ASSERT_TRUE(shell.WaitForFile(InDir("rc.txt")));
+  EXPECT_EQ(Trimmed(ReadFile(InDir("rc.txt"))), "0");
+  EXPECT_EQ(ReadFile(InDir("alt.b3d")), "vertex -1,2,3\r\nface 3,2,1\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, ShellTest, ::testing::Values("bash", "dash"),

@@ -40,6 +40,7 @@ TEST(KeyDecoder, BytesBecomeKeys) {
       {"control codes pass", "\x01\x04\x06\x13\x1a\x11\t", {1, 4, 6, 19, 26, 17, 9}},
       {"8-bit bytes are characters", "\xe4\xff\x80", {0xe4, 0xff, 0x80}},
       {"lone Esc", "\x1b", {27}},
+      {"Esc then Enter", "\x1b\r", {27, 13}},
       {"cursor up", "\x1b[A", {none}},
       {"Delete", "\x1b[3~", {none}},
       {"F5", "\x1b[15~", {none}},
