@@ -10,18 +10,20 @@ namespace b3d {
 void LineEditor::Begin() {
   length_ = 0;
   characters_ = 0;
-  pending_length_ = 0;
+  characters_in_hand_.Reset();
   recall_end_ = delivered_length_ < 0 ? 0 : delivered_length_ + 2;
 }
 
 bool LineEditor::Key(int key) {
+  auto append = [this](const uint8_t* bytes, int count) { Append(bytes, count); };
   if (key >= 0x80 && key <= 0xFF) {
-    Character(static_cast<uint8_t>(key));
+    characters_in_hand_.Feed(static_cast<uint8_t>(key), append);
     return false;
   }
-  CommitPending();
+  characters_in_hand_.Finish(append);
   if (key >= 32 && key <= 0x7F) {
-    Character(static_cast<uint8_t>(key));
+    uint8_t byte = static_cast<uint8_t>(key);
+    Append(&byte, 1);
     return false;
   }
   return ControlKey(key);
@@ -57,52 +59,13 @@ bool LineEditor::ControlKey(int key) {
   }
 }
 
-// A byte that continues the sequence in hand waits with it until it is
-// whole; a byte that cannot lets the bytes in hand go as characters of
-// their own.
-void LineEditor::Character(uint8_t byte) {
-  if (pending_length_ > 0) {
-    pending_[pending_length_] = byte;
-    if (Utf8ValidSoFar(pending_, pending_length_ + 1)) {
-      if (++pending_length_ == Utf8SequenceLength(pending_[0])) CommitPending();
-      return;
-    }
-    CommitPending();
-  }
-  if (Utf8SequenceLength(byte) > 0) {
-    pending_[0] = byte;
-    pending_length_ = 1;
-    return;
-  }
-  Append(&byte, 1);
-}
-
-void LineEditor::CommitPending() {
-  int count = pending_length_;
-  pending_length_ = 0;
-  if (count == 0) return;
-  if (OneCellSequence(pending_, count) == count) {
-    Append(pending_, count);
-    return;
-  }
-  for (int i = 0; i < count; ++i) Append(&pending_[i], 1);
-}
-
 void LineEditor::Append(const uint8_t* bytes, int count) {
   if (length_ + count > kLineLimit) return;
   std::memcpy(buffer_ + length_, bytes, static_cast<size_t>(count));
   length_ += count;
   sizes_[characters_++] = static_cast<uint8_t>(count);
   if (length_ > recall_end_) recall_end_ = length_;
-  Echo(bytes, count);
-}
-
-void LineEditor::Echo(const uint8_t* bytes, int count) {
-  if (count == 1) {
-    screen_.Put(bytes[0]);
-  } else {
-    screen_.PutGlyph(Utf8Decode(bytes, count));
-  }
+  screen_.PutCharacter(bytes, count);
 }
 
 void LineEditor::RemoveLast() {
@@ -119,7 +82,7 @@ bool LineEditor::Recall() {
   if (count == 0) count = 1;
   if (length_ + count > kLineLimit) return false;
   sizes_[characters_++] = static_cast<uint8_t>(count);
-  Echo(buffer_ + length_, count);
+  screen_.PutCharacter(buffer_ + length_, count);
   length_ += count;
   return true;
 }

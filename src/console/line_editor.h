@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "console/screen.h"
+#include "console/typed_characters.h"
 #include "text/line_text.h"
 
 namespace b3d {
@@ -33,10 +34,7 @@ class LineEditor {
 
  private:
   bool ControlKey(int key);
-  void Character(uint8_t byte);
-  void CommitPending();
   void Append(const uint8_t* bytes, int count);
-  void Echo(const uint8_t* bytes, int count);
   void RemoveLast();
   bool Recall();
 
@@ -47,8 +45,7 @@ class LineEditor {
   int delivered_length_ = -1;  // none delivered yet
   uint8_t sizes_[kLineLimit] = {};  // the byte count of each character
   int characters_ = 0;
-  uint8_t pending_[4] = {};  // a UTF-8 sequence still being typed
-  int pending_length_ = 0;
+  TypedCharacters characters_in_hand_;  // a UTF-8 sequence still being typed
 };
 
 }  // namespace b3d

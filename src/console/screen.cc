@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "console/cp437.h"
+#include "console/utf8.h"
 #include "text/control_codes.h"
 
 namespace b3d {
@@ -115,6 +116,14 @@ void Screen::PutGlyph(uint32_t code_point) {
   }
   column_ = 1;
   LineFeed();
+}
+
+void Screen::PutCharacter(const uint8_t* bytes, int count) {
+  if (count == 1) {
+    Put(bytes[0]);
+  } else {
+    PutGlyph(Utf8Decode(bytes, count));
+  }
 }
 
 void Screen::LineFeed() {

@@ -37,6 +37,9 @@ class Screen {
   void Put(uint8_t code);
   /// Puts one character given as a Unicode code point.
   void PutGlyph(uint32_t code_point);
+  /// Puts one typed character: a single byte by Put(), a UTF-8 sequence of
+  /// one cell as its glyph.
+  void PutCharacter(const uint8_t* bytes, int count);
   /// Backspace, blank, Backspace: the character before the cursor taken
   /// back, as an echo does it.
   void TakeBack();
