@@ -163,18 +163,15 @@ host::IoResult Console::ReadAsFile(uint8_t* buffer, int capacity) {
   if (terminal_.TerminationPending()) return host::kTerminated;
   was_source_ = true;
   if (Stop stop = ServiceEvents(); stop != Stop::kNone) return Stopped(stop);
-  while (!piece_ready_ && !data_ended_) {
+  while (ready_handed_ == ready_length_ && !data_ended_) {
     if (Stop stop = SourceKey(); stop != Stop::kNone) return Stopped(stop);
   }
-  if (!piece_ready_) return {};
-  int count = piece_length_ - piece_handed_;
-  if (count > capacity) count = capacity;
-  std::memcpy(buffer, piece_ + piece_handed_, static_cast<size_t>(count));
-  piece_handed_ += count;
-  if (piece_handed_ == piece_length_) {
-    piece_length_ = piece_handed_ = 0;
-    piece_ready_ = false;
-  }
+  if (ready_handed_ == ready_length_) return {};
+  int end = ready_handed_ < first_piece_end_ ? first_piece_end_ : ready_length_;
+  int count = end - ready_handed_ < capacity ? end - ready_handed_ : capacity;
+  std::memcpy(buffer, ready_ + ready_handed_, static_cast<size_t>(count));
+  ready_handed_ += count;
+  if (ready_handed_ == ready_length_) ready_length_ = ready_handed_ = first_piece_end_ = 0;
   return {count};
 }
 
@@ -189,6 +186,12 @@ Stop Console::SourceKey() {
   if (key == kNoKey) return Stop::kNone;
   bool after_cr = after_cr_;
   after_cr_ = false;
+  auto take = [this](const uint8_t* bytes, int count) { SourceCharacter(bytes, count); };
+  if (key >= 0x80 && key <= 0xFF) {
+    source_in_hand_.Feed(static_cast<uint8_t>(key), take);
+    return Stop::kNone;
+  }
+  source_in_hand_.Finish(take);
   switch (key) {
     case kCr:
       after_cr_ = true;
@@ -198,40 +201,62 @@ Stop Console::SourceKey() {
       if (!after_cr) EndSourceLine();
       return Stop::kNone;
     case kBackspace:
-      TakeBackFromPiece();
+      TakeBackFromText();
       return Stop::kNone;
     case kEsc:
-      while (piece_length_ > 0) TakeBackFromPiece();
+      while (text_characters_ > 0) TakeBackFromText();
       return Stop::kNone;
     case kCtrlZ:
       return EndOfData();
     case kCtrlD:
-      if (piece_length_ == 0 && !line_continues_) return EndOfData();
+      if (text_length_ == 0 && !line_continues_) return EndOfData();
       return Stop::kNone;
     default:
       if ((key < 32 && key != kTab) || key > 255) return Stop::kNone;
-      piece_[piece_length_++] = static_cast<uint8_t>(key);
-      screen_.Put(static_cast<uint8_t>(key));
-      if (piece_length_ == kPieceSize) {
-        piece_ready_ = true;
-        line_continues_ = true;
-      }
+      uint8_t byte = static_cast<uint8_t>(key);
+      SourceCharacter(&byte, 1);
       return Stop::kNone;
+  }
+}
+
+// A character that would not fit lets the piece go first; a full piece
+// goes at once.
+void Console::SourceCharacter(const uint8_t* bytes, int count) {
+  if (text_length_ + count > kPieceSize) {
+    MakeReady(false);
+    line_continues_ = true;
+  }
+  std::memcpy(text_ + text_length_, bytes, static_cast<size_t>(count));
+  text_length_ += count;
+  text_sizes_[text_characters_++] = static_cast<uint8_t>(count);
+  screen_.PutCharacter(bytes, count);
+  if (text_length_ == kPieceSize) {
+    MakeReady(false);
+    line_continues_ = true;
   }
 }
 
 void Console::EndSourceLine() {
   screen_.Put(kCr);
   screen_.Put(kLf);
-  piece_[piece_length_++] = kCr;
-  piece_[piece_length_++] = kLf;
-  piece_ready_ = true;
+  MakeReady(true);
   line_continues_ = false;
 }
 
-void Console::TakeBackFromPiece() {
-  if (piece_length_ == 0) return;
-  --piece_length_;
+void Console::MakeReady(bool with_line_end) {
+  if (ready_length_ > 0 && first_piece_end_ == 0) first_piece_end_ = ready_length_;
+  std::memcpy(ready_ + ready_length_, text_, static_cast<size_t>(text_length_));
+  ready_length_ += text_length_;
+  if (with_line_end) {
+    ready_[ready_length_++] = kCr;
+    ready_[ready_length_++] = kLf;
+  }
+  text_length_ = text_characters_ = 0;
+}
+
+void Console::TakeBackFromText() {
+  if (text_characters_ == 0) return;
+  text_length_ -= text_sizes_[--text_characters_];
   screen_.TakeBack();
 }
 
@@ -239,7 +264,7 @@ void Console::TakeBackFromPiece() {
 // is the last line. Nothing typed or pasted behind it is left for the shell.
 Stop Console::EndOfData() {
   data_ended_ = true;
-  piece_ready_ = piece_length_ > 0;
+  if (text_length_ > 0) MakeReady(false);
   if (screen_.Column() != 1) {
     screen_.Put(kCr);
     screen_.Put(kLf);

@@ -5,6 +5,7 @@
 #include "console/key_decoder.h"
 #include "console/line_editor.h"
 #include "console/screen.h"
+#include "console/typed_characters.h"
 #include "files/terminal_file.h"
 #include "host/stop.h"
 #include "host/terminal.h"
@@ -19,7 +20,9 @@ namespace b3d {
 /// while it waits, ends the step with Stop::kTermination.
 ///
 /// It is also the file that a source or target on its own terminal reads or
-/// writes, so the screen model always knows every cell. A continue after a
+/// writes, so the screen model always knows every cell. Typed text is shown
+/// and taken back as the line editor does it (a UTF-8 character whole), and
+/// handed on exactly as typed. A continue after a
 /// stop from outside, or a resize, is seen at its next step, and the screen
 /// is drawn anew from the model.
 class Console final : public TerminalFile {
@@ -63,8 +66,10 @@ class Console final : public TerminalFile {
   host::Stop WaitForKeys(int timeout_ms, int& got);
   void DropKeysInHand();
   host::Stop SourceKey();
+  void SourceCharacter(const uint8_t* bytes, int count);
   void EndSourceLine();
-  void TakeBackFromPiece();
+  void TakeBackFromText();
+  void MakeReady(bool with_line_end);
   host::Stop EndOfData();
   host::Stop DrainPaste();
 
@@ -81,13 +86,23 @@ class Console final : public TerminalFile {
   int bytes_next_ = 0;
   int typed_ahead_ = 0;  // bytes still to decode that came before the start
 
-  // The terminal as a source: the piece of the line being typed (handed on
-  // when it is full or finished, with CR LF), and how far it was handed on.
-  uint8_t piece_[kPieceSize + 2];
-  int piece_length_ = 0;
-  int piece_handed_ = 0;
-  bool piece_ready_ = false;
-  bool line_continues_ = false;  // a full piece of this line went on already
+  // The terminal as a source. The text of the line being typed, which
+  // editing still reaches, and the bytes ready to be handed on: finished
+  // lines with their CR LF, and pieces of a longer line. A piece holds at
+  // most 128 bytes and ends between two characters, so a Backspace never
+  // takes back half a character that went on. One key readies at most two
+  // pieces: a full one, and a few bytes more with a line end.
+  static constexpr int kReadySize = kPieceSize + 8;
+  TypedCharacters source_in_hand_;
+  uint8_t text_[kPieceSize];
+  uint8_t text_sizes_[kPieceSize];  // the byte count of each character
+  int text_length_ = 0;
+  int text_characters_ = 0;
+  uint8_t ready_[kReadySize];
+  int ready_length_ = 0;
+  int ready_handed_ = 0;
+  int first_piece_end_ = 0;  // where a second piece begins; 0 with one
+  bool line_continues_ = false;  // a piece of this line went on already
   bool after_cr_ = false;        // an LF right after CR is part of its line end
   bool data_ended_ = false;
   bool was_source_ = false;

@@ -394,6 +394,20 @@ TEST_F(TerminalSourceTest, TypedLinesAreEditedAsTheyAreShown) {
   EXPECT_EQ(session.LeftOverInput(), "");
 }
 
+// UTF-8 typed as source data is shown as itself, taken back whole, and
+// written as typed.
+TEST_F(TerminalSourceTest, AnUmlautIsShownAsItselfAndTakenBackWhole) {
+  PtySession session(kProgram, SourceOptions());
+  ASSERT_TRUE(AnswerWithTerminalSource(session));
+  session.Type("; B\xc3\xa4");
+  ASSERT_TRUE(session.WaitUntil([&] { return session.Row(10) == "; B\u00e4"; }));
+  EXPECT_EQ(session.CursorColumn(), 5);
+  session.Type("\x7f\xc3\xb6ume \xe2\x82\xac\r\x1a");
+  EXPECT_EQ(session.Finish(), 0);
+  EXPECT_EQ(ReadFile(InDir("out.b3d")), "; B\xc3\xb6ume \xe2\x82\xac\r\n");
+  EXPECT_EQ(session.Row(10), "; B\u00f6ume \u20ac");
+}
+
 TEST_F(TerminalSourceTest, CtrlCEndsTheRunAndLeavesNothingForTheShell) {
   PtySession session(kProgram, SourceOptions());
   ASSERT_TRUE(AnswerWithTerminalSource(session));

@@ -245,6 +245,12 @@ TEST(Console, TheTerminalAsSourceHandsOnFinishedLines) {
       {"a long line goes in pieces", x200 + "\r\x1a", x200 + "\r\n"},
       {"erasing reaches only the piece still held", x200 + std::string(100, '\x7f') + "\r\x1a",
        std::string(128, 'x') + "\r\n"},
+      {"UTF-8 is data, and Backspace takes a whole character",
+       "B\xc3\xa4\x7f\xc3\xb6ume\r\x1a", "B\xc3\xb6ume\r\n"},
+      {"three and four bytes", "\xe2\x82\xac\xf0\x9d\x84\x9e\x7f\r\x1a", "\xe2\x82\xac\r\n"},
+      {"bytes of no character go one by one", "\xc3x\x7f\xa4\xe4\x7f\r\x1a", "\xc3\xa4\r\n"},
+      {"a piece ends before a character that would not fit",
+       std::string(127, 'x') + "\xc3\xa4\x7fy\r\x1a", std::string(127, 'x') + "y\r\n"},
   };
   for (const SourceCase& c : cases) {
     ConsoleFixture f;
@@ -255,12 +261,24 @@ TEST(Console, TheTerminalAsSourceHandsOnFinishedLines) {
   }
 }
 
+// Pieces of a long line are handed on as they are: never half a character.
+TEST(Console, TheTerminalAsSourceHandsOnWholeCharacters) {
+  ConsoleFixture f;
+  f.terminal.Type(std::string(126, 'x') + "\xe2\x82\xac\r\x1a");
+  uint8_t block[128];
+  EXPECT_EQ(f.console.ReadAsFile(block, sizeof block).value, 126);
+  EXPECT_EQ(f.console.ReadAsFile(block, sizeof block).value, 5);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(block), 5), "\xe2\x82\xac\r\n");
+  EXPECT_EQ(f.console.ReadAsFile(block, sizeof block).value, 0);
+  EXPECT_EQ(f.Row(2), std::string(46, 'x') + "\u20ac");
+}
+
 TEST(Console, TheTerminalAsSourceEchoesThroughTheScreen) {
   ConsoleFixture f(20, 5);
-  f.terminal.Type("vertex 1\x7f" "2\rface\x1a");
+  f.terminal.Type("vertex 1\x7f" "2\r\xc3\xa4" "face\x7f\x1a");
   ReadAll(f.console);
   EXPECT_EQ(f.Row(1), "vertex 2");
-  EXPECT_EQ(f.Row(2), "face");
+  EXPECT_EQ(f.Row(2), "\u00e4fac");
   EXPECT_EQ(f.console.screen().Row(), 3);
   EXPECT_EQ(f.console.screen().Column(), 1);
 }
