@@ -187,6 +187,31 @@ TEST_P(ShellTest, AltAndModifiedKeysLeaveNoTraceInAName) {
   EXPECT_EQ(ReadFile(InDir("alt.b3d")), "vertex -1,2,3\r\nface 3,2,1\r\n");
 }
 
+// A pasted name longer than a name can be: the first 126 bytes are taken,
+// the rest is ignored without a trace, and the screen shows what is taken.
+TEST_P(ShellTest, APastedNameOf200BytesIsCutTo126AndTheScreenShowsWhatIsTaken) {
+  Shell shell(GetParam(), dir_);
+  shell.Run(std::string(kProgram) + "; echo $? > rc.txt");
+  ASSERT_TRUE(shell.session().WaitForText(kFirstPrompt));
+  shell.session().Type("src.b3d\r");
+  ASSERT_TRUE(shell.session().WaitForText(kSecondPrompt));
+  std::string name;
+  for (int i = 0; i < 200; ++i) name += "abcdefghijklmnopqrstuvwxyz0123456789_-"[i % 38];
+  const std::string taken = name.substr(0, 126);
+  shell.session().Type(name);
+  ASSERT_TRUE(shell.session().WaitUntil([&] {
+    return shell.session().Row(10) == taken.substr(80) && shell.session().CursorColumn() == 47;
+  })) << shell.session().Row(10);
+  EXPECT_EQ(shell.session().Row(9), taken.substr(0, 80));
+  EXPECT_EQ(shell.session().CursorRow(), 10);
+  EXPECT_EQ(shell.session().Bells(), 0);
+  shell.session().Type("\r");
+  ASSERT_TRUE(shell.WaitForFile(InDir("rc.txt")));
+  EXPECT_EQ(Trimmed(ReadFile(InDir("rc.txt"))), "0");
+  EXPECT_EQ(ReadFile(InDir(taken)), "vertex -1,2,3\r\nface 3,2,1\r\n");
+  EXPECT_EQ(shell.session().Row(11), "Fertig.");
+}
+
 INSTANTIATE_TEST_SUITE_P(Shells, ShellTest, ::testing::Values("bash", "dash"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            return std::string(info.param);
