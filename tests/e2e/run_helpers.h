@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -134,14 +135,18 @@ inline std::vector<std::string> DialogueRows() {
 /// (the cursor on the last of them, in `column`): where the cursor shows
 /// tells where the window stands, and every row of the terminal must be
 /// that part of the screen's row. So what shows of a name is exactly the
-/// name, wherever the window is.
+/// name, wherever the window is. The screen is `screen_columns` by
+/// `screen_rows`, or as large as the terminal when that is larger.
 inline ::testing::AssertionResult ShowsWindowOf(const PtySession& session,
                                                 const std::vector<std::string>& rows,
                                                 int column, int terminal_columns,
-                                                int terminal_rows) {
+                                                int terminal_rows, int screen_columns = 80,
+                                                int screen_rows = 25) {
   int top = static_cast<int>(rows.size()) - session.CursorRow() + 1;
   int left = column - session.CursorColumn() + 1;
-  if (top < 1 || left < 1) {
+  // The window lies within the screen, which is at least the terminal's size.
+  if (top < 1 || left < 1 || left + terminal_columns - 1 > std::max(screen_columns, terminal_columns) ||
+      top + terminal_rows - 1 > std::max(screen_rows, terminal_rows)) {
     return ::testing::AssertionFailure() << "the cursor shows at " << session.CursorRow() << ","
                                          << session.CursorColumn();
   }

@@ -281,9 +281,12 @@ class TargetPrompt {
     session_.Type("src.b3d\r");
     return session_.WaitForText(kSecondPrompt);
   }
+  // The screen grows with the terminal, and never shrinks.
   void Resize(int columns, int rows) {
     columns_ = columns;
     rows_ = rows;
+    screen_columns_ = std::max(screen_columns_, columns);
+    screen_rows_ = std::max(screen_rows_, rows);
     session_.Resize(rows, columns);
   }
   ::testing::AssertionResult Shows(const std::string& name) const {
@@ -291,7 +294,8 @@ class TargetPrompt {
     screen.push_back("src.b3d");
     screen.push_back(kSecondPrompt);
     screen.push_back(name);
-    return ShowsWindowOf(session_, screen, static_cast<int>(name.size()) + 1, columns_, rows_);
+    return ShowsWindowOf(session_, screen, static_cast<int>(name.size()) + 1, columns_, rows_,
+                         screen_columns_, screen_rows_);
   }
   bool WaitUntilShown(const std::string& name) {
     return session_.WaitUntil([&] { return static_cast<bool>(Shows(name)); });
@@ -300,6 +304,7 @@ class TargetPrompt {
  private:
   PtySession& session_;
   int columns_, rows_;
+  int screen_columns_ = 80, screen_rows_ = 25;
 };
 
 // Shrunk and grown again in the middle of a name, the screen goes on
