@@ -110,14 +110,17 @@ struct Console {
     for (char c : text) screen.Put(static_cast<uint8_t>(c));
     screen.Flush();
   }
-  // The window shows the screen's model in the colour found; the rest of
-  // the buffer is as it was; the cursor stands where the model has it.
+  // The console window shows the screen's model in the colour found (the
+  // part of it that the screen's window holds, when the console window is
+  // smaller than 80 by 25); the rest of the buffer is as it was; the cursor
+  // stands where the model has it.
   void ExpectWindowIsTheScreen(uint16_t attribute, const std::string& after) {
     const BufferRect& w = buffer.state.window;
+    const int top = screen.WindowTop(), left = screen.WindowLeft();
     for (int y = 0; y < 300; ++y) {
       for (int x = 0; x < 100; ++x) {
         if (FakeBuffer::Inside(w, x, y)) {
-          uint32_t glyph = screen.Cell(y - w.top + 1, x - w.left + 1);
+          uint32_t glyph = screen.Cell(top + y - w.top, left + x - w.left);
           ASSERT_EQ(static_cast<uint32_t>(buffer.Character(x, y)), glyph)
               << x << "," << y << " after " << after;
           ASSERT_EQ(buffer.Attribute(x, y), attribute) << x << "," << y << " after " << after;
@@ -127,8 +130,8 @@ struct Console {
         }
       }
     }
-    EXPECT_EQ(buffer.cursor_x, w.left + screen.Column() - 1) << after;
-    EXPECT_EQ(buffer.cursor_y, w.top + screen.Row() - 1) << after;
+    EXPECT_EQ(buffer.cursor_x, w.left + screen.Column() - left) << after;
+    EXPECT_EQ(buffer.cursor_y, w.top + screen.Row() - top) << after;
   }
 };
 
