@@ -68,8 +68,7 @@ Stop Console::ShowOutput() {
 Stop Console::BreakCheck() {
   if (!terminal_.BreakPending()) return Stop::kNone;
   terminal_.ClearBreak();
-  DropKeysInHand();
-  terminal_.DiscardTypedAhead();
+  if (Stop stop = DrainPaste(); stop != Stop::kNone) return stop;
   static const uint8_t kShown[] = {'^', 'C', kCr, kLf};
   for (uint8_t code : kShown) screen_.Put(code);
   screen_.Flush();
@@ -269,21 +268,15 @@ Stop Console::EndOfData() {
     screen_.Put(kCr);
     screen_.Put(kLf);
   }
-  terminal_.DiscardTypedAhead();
   return DrainPaste();
 }
 
 // The rest of a paste may still be on its way: what arrives before the
 // terminal has been quiet for a moment goes too.
 Stop Console::DrainPaste() {
-  for (int round = 0; round < kDrainRounds; ++round) {
-    int got = 0;
-    if (Stop stop = WaitForKeys(kPasteQuietMs, got); stop != Stop::kNone) return stop;
-    if (got == host::Terminal::kTimedOut || got == host::Terminal::kBreak) break;
-  }
+  screen_.Flush();
   DropKeysInHand();
-  terminal_.DiscardTypedAhead();
-  return Stop::kNone;
+  return terminal_.DiscardPaste(kPasteQuietMs, kPasteLimitMs);
 }
 
 host::IoResult Console::WriteAsFile(const uint8_t* bytes, int count) {

@@ -53,8 +53,10 @@ class Console final : public TerminalFile {
 
  private:
   static constexpr int kPieceSize = 128;
+  // The end of a paste: nothing new for a moment. However long it goes on,
+  // the program ends in time.
   static constexpr int kPasteQuietMs = 50;
-  static constexpr int kDrainRounds = 40;
+  static constexpr int kPasteLimitMs = 5000;
 
   host::Stop WriteCharacter(uint8_t code);
   host::Stop HandOver();

@@ -59,6 +59,12 @@ class Terminal {
   virtual Stop Resume() = 0;
   /// Throws away the keys typed ahead and not yet read.
   virtual void DiscardTypedAhead() = 0;
+  /// The end of what is read from the terminal: reads and throws away
+  /// whatever it sends until `quiet_ms` pass with nothing new, however much
+  /// comes, for at most `limit_ms` in all; then throws away its input queue.
+  /// So the rest of a paste is gone too. A Break meanwhile stays pending;
+  /// the termination, or a terminal that hung up, ends it.
+  virtual Stop DiscardPaste(int quiet_ms, int limit_ms) = 0;
   virtual bool BreakPending() = 0;
   virtual void ClearBreak() = 0;
   virtual bool TerminationPending() = 0;

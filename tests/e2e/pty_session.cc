@@ -295,7 +295,11 @@ void PtySession::Type(const std::string& bytes) {
     if (n > 0) {
       done += static_cast<size_t>(n);
     } else {
-      Pump(10);
+      // Writes again as soon as there is room: a long paste comes without
+      // pauses the reader could take for its end.
+      struct pollfd room = {master_, POLLOUT, 0};
+      poll(&room, 1, 10);
+      Pump(0);
     }
   }
   Pump(0);

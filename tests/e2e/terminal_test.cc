@@ -5,6 +5,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -210,6 +213,48 @@ TEST_P(ShellTest, APastedNameOf200BytesIsCutTo126AndTheScreenShowsWhatIsTaken) {
   EXPECT_EQ(Trimmed(ReadFile(InDir("rc.txt"))), "0");
   EXPECT_EQ(ReadFile(InDir(taken)), "vertex -1,2,3\r\nface 3,2,1\r\n");
   EXPECT_EQ(shell.session().Row(11), "Fertig.");
+}
+
+// A paste of 200 KB with the end of the source, or the Break, after its
+// first lines: the rest is read and thrown away, none of it is run by the
+// shell.
+TEST_P(ShellTest, TheRestOfALongPasteNeverReachesTheShell) {
+  struct PasteEnd {
+    const char* what;
+    const char* byte;
+    const char* exit_status;
+  };
+  for (const PasteEnd& end : {PasteEnd{"Ctrl-Z", "\x1a", "0"}, PasteEnd{"Ctrl-C", "\x03", "255"}}) {
+    SCOPED_TRACE(end.what);
+    for (const char* file : {"rc.txt", "done.txt", "pwned.txt", "out.b3d", "before.txt", "after.txt"}) {
+      std::remove(InDir(file).c_str());
+    }
+    std::string paste, mirrored;
+    for (int i = 0; i < 20; ++i) {
+      paste += "vertex " + std::to_string(i) + ",1,2\r\n";
+      mirrored += "vertex -" + std::to_string(i) + ",1,2\r\n";
+    }
+    paste += end.byte;
+    while (paste.size() < 200 * 1024) paste += "echo PWNED >> pwned.txt\n";
+    Shell shell(GetParam(), dir_);
+    shell.Run("stty -g > before.txt; " + std::string(kProgram) + "; echo $? > rc.txt; stty -g > after.txt");
+    ASSERT_TRUE(shell.session().WaitForText(kFirstPrompt));
+    shell.session().Type("\r");
+    ASSERT_TRUE(shell.session().WaitForText(kSecondPrompt));
+    shell.session().Type("out.b3d\r");
+    // The target is made (as a temporary file until the end): the source is read.
+    ASSERT_TRUE(shell.session().WaitUntil([&] { return !TemporaryFiles(dir_).empty(); }));
+    shell.session().Type(paste);
+    ASSERT_TRUE(shell.WaitForFile(InDir("after.txt"), 20));
+    EXPECT_EQ(Trimmed(ReadFile(InDir("rc.txt"))), end.exit_status);
+    shell.Run("echo done > done.txt");
+    ASSERT_TRUE(shell.WaitForFile(InDir("done.txt")));
+    EXPECT_FALSE(FileExists(InDir("pwned.txt")));
+    EXPECT_EQ(ReadFile(InDir("after.txt")), ReadFile(InDir("before.txt")));
+    if (std::string(end.byte) == "\x1a") {
+      EXPECT_EQ(ReadFile(InDir("out.b3d")), mirrored);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, ShellTest, ::testing::Values("bash", "dash"),
@@ -436,6 +481,25 @@ TEST_F(TerminalSourceTest, AnUmlautIsShownAsItselfAndTakenBackWhole) {
   EXPECT_EQ(session.Finish(), 0);
   EXPECT_EQ(ReadFile(InDir("out.b3d")), "; B\xc3\xb6ume \xe2\x82\xac\r\n");
   EXPECT_EQ(session.Row(10), "; B\u00f6ume \u20ac");
+}
+
+// A paste that never ends is thrown away for 5 seconds at most: the run
+// then goes on and ends, though more keeps coming.
+TEST_F(TerminalSourceTest, TheRestOfAPasteIsThrownAwayForFiveSecondsAtMost) {
+  PtySession session(kProgram, SourceOptions());
+  ASSERT_TRUE(AnswerWithTerminalSource(session));
+  session.Type("vertex 1\r\x1a");
+  auto start = std::chrono::steady_clock::now();
+  auto seconds = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  while (!session.Exited() && seconds() < 9) {
+    session.Type("echo more\n");
+    session.WaitUntil([] { return true; });  // one look at the terminal
+  }
+  EXPECT_LT(seconds(), 8) << "the paste was read for as long as it came";
+  EXPECT_EQ(session.Finish(), 0);
+  EXPECT_EQ(ReadFile(InDir("out.b3d")), "vertex -1\r\n");
 }
 
 TEST_F(TerminalSourceTest, CtrlCEndsTheRunAndLeavesNothingForTheShell) {

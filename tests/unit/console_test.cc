@@ -189,6 +189,50 @@ TEST(Console, TheTerminationEndsTheStepThatWaits) {
   EXPECT_EQ(f.Row(1), "");
 }
 
+// What the terminal as a source hands on, up to the end of the data.
+std::string ReadAll(Console& console) {
+  std::string data;
+  uint8_t block[128];
+  for (int n; (n = console.ReadAsFile(block, sizeof block).value) > 0;) {
+    data.append(reinterpret_cast<const char*>(block), static_cast<size_t>(n));
+  }
+  return data;
+}
+
+// At the end of what is read from the terminal (the Break, or the end of
+// the source) the rest of a paste is read and thrown away until the
+// terminal is quiet; what comes after the quiet is typed later.
+TEST(Console, TheEndOfReadingThrowsAwayTheRestOfAPaste) {
+  struct EndCase {
+    const char* what;
+    std::string keys;
+    bool as_source;
+  };
+  const EndCase cases[] = {
+      {"Ctrl-Z", "vertex 1\r\x1a" "echo PWNED\r", true},
+      {"Ctrl-D at the start of a line", "vertex 1\r\x04" "echo PWNED\r", true},
+      {"the Break in the source", "vertex 1\r" "echo PWNED\r", true},
+      {"the Break at a prompt", "name" "echo PWNED\r", false},
+  };
+  for (const EndCase& c : cases) {
+    ConsoleFixture f;
+    f.terminal.Type(c.keys);
+    f.terminal.Pause();
+    f.terminal.Type("later");
+    if (std::string(c.what).find("Break") != std::string::npos) f.terminal.break_after_keys = 10;
+    LineText line;
+    if (c.as_source) {
+      ReadAll(f.console);
+    } else {
+      EXPECT_EQ(f.console.ReadLine(line), Stop::kBreak) << c.what;
+    }
+    EXPECT_EQ(f.terminal.drains, 1) << c.what;
+    EXPECT_EQ(f.terminal.drain_quiet_ms, 50) << c.what;
+    EXPECT_EQ(f.terminal.drain_limit_ms, 5000) << c.what;
+    EXPECT_EQ(f.terminal.keys.size(), 5u) << c.what << ": only what came after the quiet is left";
+  }
+}
+
 TEST(Console, CloseRestoresTheTerminalOnce) {
   ConsoleFixture f;
   f.console.Close();
@@ -222,15 +266,6 @@ struct SourceCase {
   std::string keys;
   std::string data;
 };
-
-std::string ReadAll(Console& console) {
-  std::string data;
-  uint8_t block[128];
-  for (int n; (n = console.ReadAsFile(block, sizeof block).value) > 0;) {
-    data.append(reinterpret_cast<const char*>(block), static_cast<size_t>(n));
-  }
-  return data;
-}
 
 TEST(Console, TheTerminalAsSourceHandsOnFinishedLines) {
   const std::string x200(200, 'x');

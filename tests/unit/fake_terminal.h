@@ -35,6 +35,7 @@ class FakeTerminal final : public host::Terminal, public host::ByteOutput {
   bool break_pending = false, termination_pending = false;
   int break_after_keys = -1;
   int writes = 0, discards = 0, timeouts = 0, resumes = 0;
+  int drains = 0, drain_quiet_ms = 0, drain_limit_ms = 0;
   int typed_ahead = 0;
   unsigned events = 0;   // handed out by the next TakeEvents()
   int event_after_keys = -1;  // an event once that many bytes have been read
@@ -77,6 +78,18 @@ class FakeTerminal final : public host::Terminal, public host::ByteOutput {
   void DiscardTypedAhead() override {
     ++discards;
     keys.clear();
+  }
+  // The keys up to the next pause are the rest of a paste; what follows
+  // the pause is typed later, and stays.
+  host::Stop DiscardPaste(int quiet_ms, int limit_ms) override {
+    ++drains;
+    drain_quiet_ms = quiet_ms;
+    drain_limit_ms = limit_ms;
+    if (termination_pending) return host::Stop::kTermination;
+    while (!keys.empty() && keys.front() != kPause) keys.pop_front();
+    if (!keys.empty()) keys.pop_front();
+    ++discards;
+    return host::Stop::kNone;
   }
   int TypedAhead() override { return typed_ahead; }
   unsigned TakeEvents() override {

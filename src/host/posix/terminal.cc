@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +17,12 @@ namespace b3d::host {
 namespace {
 
 constexpr int kForegroundPollMs = 100;
+
+long long MonotonicMs() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 struct termios ConsoleSettings(const struct termios& found) {
   struct termios s = found;
@@ -154,6 +161,28 @@ unsigned PosixTerminal::TakeEvents() {
 }
 
 void PosixTerminal::DiscardTypedAhead() { ::tcflush(fd_, TCIFLUSH); }
+
+// Signals that come meanwhile (a Break, a resize) begin the quiet anew; their
+// flags stay for the console.
+Stop PosixTerminal::DiscardPaste(int quiet_ms, int limit_ms) {
+  const long long end = MonotonicMs() + limit_ms;
+  for (long long left; (left = end - MonotonicMs()) > 0;) {
+    RunSignalsBlocked blocked;
+    if (TerminationSignalled()) return Stop::kTermination;
+    long long wait = left < quiet_ms ? left : quiet_ms;
+    struct pollfd wanted = {fd_, POLLIN, 0};
+    struct timespec limit = {static_cast<time_t>(wait / 1000), static_cast<long>(wait % 1000) * 1000000L};
+    int ready = ::ppoll(&wanted, 1, &limit, static_cast<const sigset_t*>(blocked.WaitMask()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) break;
+    uint8_t thrown_away[4096];
+    ssize_t n = ready > 0 ? ::read(fd_, thrown_away, sizeof thrown_away) : -1;
+    if (n > 0 || (n < 0 && (errno == EINTR || errno == EAGAIN))) continue;
+    return Stop::kTermination;  // the terminal hung up
+  }
+  DiscardTypedAhead();
+  return Stop::kNone;
+}
 
 bool PosixTerminal::BreakPending() { return BreakSignalled(); }
 void PosixTerminal::ClearBreak() { ClearBreakSignal(); }

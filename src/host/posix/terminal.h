@@ -30,6 +30,7 @@ class PosixTerminal final : public Terminal, private ByteOutput {
   unsigned TakeEvents() override;
   Stop Resume() override;
   void DiscardTypedAhead() override;
+  Stop DiscardPaste(int quiet_ms, int limit_ms) override;
   bool BreakPending() override;
   void ClearBreak() override;
   bool TerminationPending() override;

@@ -47,6 +47,19 @@ int Win32Terminal::ReadKeys(uint8_t* buffer, int capacity, int timeout_ms) {
   }
 }
 
+// A paste comes as a burst of key events: they are read and thrown away
+// until the console has been quiet for a moment.
+Stop Win32Terminal::DiscardPaste(int quiet_ms, int limit_ms) {
+  const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(limit_ms);
+  while (GetTickCount64() < end) {
+    if (TerminationSignalled()) return Stop::kTermination;
+    uint8_t thrown_away[64];
+    if (keys_.Read(thrown_away, sizeof thrown_away, quiet_ms) == 0) break;
+  }
+  keys_.Discard();
+  return Stop::kNone;
+}
+
 bool Win32Terminal::BreakPending() { return BreakSignalled(); }
 void Win32Terminal::ClearBreak() { ClearBreakSignal(); }
 

@@ -28,6 +28,7 @@ class Win32Terminal final : public Terminal {
   /// Nothing to do: without a stop there is no continue.
   Stop Resume() override { return Stop::kNone; }
   void DiscardTypedAhead() override { keys_.Discard(); }
+  Stop DiscardPaste(int quiet_ms, int limit_ms) override;
   bool BreakPending() override;
   void ClearBreak() override;
   bool TerminationPending() override;
