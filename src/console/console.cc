@@ -289,10 +289,16 @@ host::IoResult Console::WriteAsFile(const uint8_t* bytes, int count) {
 }
 
 // The end waits for nothing: a continue in the background leaves the
-// terminal to the foreground.
+// terminal to the foreground. An end in the middle of a line (a name half
+// typed) leaves the shell a line of its own.
 Stop Console::Close() {
   if (!started_ || closed_) return Stop::kNone;
   Stop stop = ShowOutput();
+  if (screen_.Column() != 1) {
+    screen_.Put(kCr);
+    screen_.Put(kLf);
+    screen_.Flush();
+  }
   if (was_source_) terminal_.DiscardTypedAhead();
   closed_ = true;
   terminal_.Restore();

@@ -257,6 +257,48 @@ TEST_P(ShellTest, TheRestOfALongPasteNeverReachesTheShell) {
   }
 }
 
+// The program ends in the middle of a name, by SIGTERM, SIGHUP or another
+// signal that ends it: what the shell writes next starts a line of its own
+// (its prompts go to a pipe here, so a printf stands in for them), and the
+// terminal is as it was.
+TEST_P(ShellTest, EndedInTheMiddleOfANameTheShellGetsALineOfItsOwn) {
+  Shell shell(GetParam(), dir_);
+  shell.Run("stty -g > before.txt");
+  ASSERT_TRUE(shell.WaitForFile(InDir("before.txt")));
+  struct Ending {
+    int signo;
+    int exit_status;
+  };
+  for (const Ending& ending : {Ending{SIGTERM, 255}, Ending{SIGHUP, 255}, Ending{SIGUSR1, 128 + SIGUSR1}}) {
+    SCOPED_TRACE(strsignal(ending.signo));
+    std::remove(InDir("rc.txt").c_str());
+    // A blank screen first, so that the last run's screen is not taken for
+    // this one's.
+    shell.Run("printf '\\033[H\\033[2J'");
+    ASSERT_TRUE(shell.session().WaitUntil([&] {
+      return shell.session().ScreenText().find("after") == std::string::npos &&
+             shell.session().ScreenText().find(kFirstPrompt) == std::string::npos;
+    }));
+    shell.Run(std::string(kProgram) + "; echo $? > rc.txt; printf after");
+    ASSERT_TRUE(shell.session().WaitForText(kFirstPrompt));
+    shell.session().Type("cub");
+    ASSERT_TRUE(shell.session().WaitUntil([&] { return shell.session().Row(7) == "cub"; }));
+    pid_t program = shell.Child();
+    ASSERT_GT(program, 0);
+    kill(program, ending.signo);
+    ASSERT_TRUE(shell.WaitForFile(InDir("rc.txt")));
+    EXPECT_EQ(Trimmed(ReadFile(InDir("rc.txt"))), std::to_string(ending.exit_status));
+    EXPECT_TRUE(shell.session().WaitUntil([&] {
+      return shell.session().Row(8) == "after" || shell.session().Row(7) != "cub";
+    }));
+    EXPECT_EQ(shell.session().Row(7), "cub");
+    EXPECT_EQ(shell.session().Row(8), "after");
+  }
+  shell.Run("stty -g > after.txt");
+  ASSERT_TRUE(shell.WaitForFile(InDir("after.txt")));
+  EXPECT_EQ(ReadFile(InDir("after.txt")), ReadFile(InDir("before.txt")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Shells, ShellTest, ::testing::Values("bash", "dash"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            return std::string(info.param);

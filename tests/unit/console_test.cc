@@ -233,6 +233,25 @@ TEST(Console, TheEndOfReadingThrowsAwayTheRestOfAPaste) {
   }
 }
 
+// An end in the middle of a line leaves the cursor in column 1 of the next
+// row, so that what the shell writes next has a line of its own; an end in
+// column 1 moves nothing.
+TEST(Console, CloseLeavesTheCursorInColumn1) {
+  ConsoleFixture f;
+  const uint8_t half[] = {'c', 'u', 'b'};
+  f.console.WriteAsFile(half, 3);
+  f.console.Close();
+  EXPECT_EQ(f.Row(1), "cub");
+  EXPECT_EQ(f.console.screen().Row(), 2);
+  EXPECT_EQ(f.console.screen().Column(), 1);
+
+  ConsoleFixture done;
+  done.console.WriteLine("Fertig.");
+  done.console.Close();
+  EXPECT_EQ(done.console.screen().Row(), 2);
+  EXPECT_EQ(done.console.screen().Column(), 1);
+}
+
 TEST(Console, CloseRestoresTheTerminalOnce) {
   ConsoleFixture f;
   f.console.Close();

@@ -71,9 +71,9 @@ void Ecma48Writer::Cursor(int row, int column) {
 
 void Ecma48Writer::Flush() {
   MoveTo(wanted_row_, wanted_column_);
-  if (output_length_ == 0) return;
-  sink_.Write(output_, output_length_);
+  if (output_length_ > 0) sink_.Write(output_, output_length_);
   output_length_ = 0;
+  sink_.Shown(column_ == 1 && !pending_wrap_);
 }
 
 void Ecma48Writer::MoveTo(int row, int column) {

@@ -19,6 +19,7 @@ volatile std::sig_atomic_t g_termination = 0;
 volatile std::sig_atomic_t g_continued = 0;
 volatile std::sig_atomic_t g_resized = 0;
 volatile std::sig_atomic_t g_guarded_fd = -1;
+volatile std::sig_atomic_t g_cursor_off_first_column = 0;
 const struct termios* volatile g_guarded_settings = nullptr;
 
 constexpr int kRunSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ, SIGCONT, SIGWINCH};
@@ -52,13 +53,15 @@ void OnResized(int) {
   g_resized = 1;
 }
 
-// Async-signal-safe: only tcgetpgrp, getpgrp and tcsetattr. In the
-// background the terminal belongs to someone else and is left alone.
-void PutTerminalBack() {
+// Async-signal-safe: only tcgetpgrp, getpgrp, write and tcsetattr. In the
+// background the terminal belongs to someone else and is left alone. A
+// terminal that takes no line end is gone, and has no settings to put back.
+void PutTerminalBack(bool end_line) {
   int fd = g_guarded_fd;
   const struct termios* settings = g_guarded_settings;
   if (fd < 0 || settings == nullptr) return;
   if (::tcgetpgrp(fd) != ::getpgrp()) return;
+  if (end_line && g_cursor_off_first_column != 0 && ::write(fd, "\r\n", 2) != 2) return;
   ::tcsetattr(fd, TCSADRAIN, settings);
 }
 
@@ -71,7 +74,7 @@ void Unblock(int signo) {
 
 void OnEnding(int signo) {
   RemoveReplacementNow();
-  PutTerminalBack();
+  PutTerminalBack(true);
   sigaction(signo, &g_saved[signo], nullptr);
   Unblock(signo);
   ::raise(signo);
@@ -83,7 +86,7 @@ void OnEnding(int signo) {
 // continue at its next step.
 void OnStop(int signo) {
   int saved_errno = errno;
-  PutTerminalBack();
+  PutTerminalBack(false);
   struct sigaction stop {}, mine {};
   stop.sa_handler = SIG_DFL;
   sigemptyset(&stop.sa_mask);
@@ -169,6 +172,10 @@ void GuardTerminal(int fd, const struct termios* found) {
 }
 
 void UnguardTerminal() { g_guarded_fd = -1; }
+
+void NoteCursorInFirstColumn(bool in_first_column) {
+  g_cursor_off_first_column = in_first_column ? 0 : 1;
+}
 
 void ReplaceGuardedSettings(struct termios* guarded, const struct termios& settings) {
   sigset_t all, before;

@@ -20,7 +20,8 @@ namespace b3d::host {
 //   SIGCONT, SIGWINCH
 //                   only set a flag the console acts on.
 //   every other signal whose default action ends the process
-//                   the terminal is put back, then the signal ends the
+//                   CR LF when the cursor is not in the first column, the
+//                   terminal's settings put back, then the signal ends the
 //                   process as it would have (raised again at the
 //                   disposition found at start).
 // Signals that were ignored at start stay ignored, the run's own excepted.
@@ -34,6 +35,10 @@ void UnguardTerminal();
 /// Changes the settings that GuardTerminal() handed over, with no handler
 /// reading them halfway.
 void ReplaceGuardedSettings(struct termios* guarded, const struct termios& settings);
+/// Where the terminal's cursor was left: an ending signal that finds it
+/// beyond the first column writes CR LF first, so that the shell's prompt
+/// has a line of its own.
+void NoteCursorInFirstColumn(bool in_first_column);
 
 /// Whether the process was continued, or the window resized, since the
 /// last call; clears the flag.

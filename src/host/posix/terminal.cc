@@ -131,6 +131,11 @@ int PosixTerminal::TypedAhead() { return typed_ahead_; }
 // A terminal that is gone leaves nothing to show the rest on.
 void PosixTerminal::Write(const uint8_t* bytes, int count) { WriteAll(fd_, bytes, count); }
 
+// An ending signal needs to know, with nothing else to ask.
+void PosixTerminal::Shown(bool cursor_in_first_column) {
+  NoteCursorInFirstColumn(cursor_in_first_column);
+}
+
 // The run's signals stay blocked from the check until ppoll waits with the
 // mask in force before, so none can arrive unseen in between.
 int PosixTerminal::ReadKeys(uint8_t* buffer, int capacity, int timeout_ms) {

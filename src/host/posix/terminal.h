@@ -37,6 +37,7 @@ class PosixTerminal final : public Terminal, private ByteOutput {
 
  private:
   void Write(const uint8_t* bytes, int count) override;
+  void Shown(bool cursor_in_first_column) override;
   void SetSettings(const struct termios& settings);
   bool WaitForForeground();
 
