@@ -211,6 +211,11 @@ void PtySession::Resize(int rows, int columns) {
   Pump(0);
 }
 
+void PtySession::HangUp() {
+  close(master_);
+  master_ = -1;
+}
+
 void PtySession::FeedScreen(const std::string& bytes) {
   vterm_input_write(vterm_, bytes.data(), bytes.size());
   vterm_screen_flush_damage(screen_);

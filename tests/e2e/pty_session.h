@@ -72,6 +72,9 @@ class PtySession {
   void Signal(int signo);
   /// The window gets a new size; the terminal signals it to its foreground.
   void Resize(int rows, int columns);
+  /// The terminal goes away, as when its window is closed: the master side
+  /// is closed, and the terminal hangs up. Nothing can be typed afterwards.
+  void HangUp();
   /// Bytes as if the terminal had received them before (a program that ran
   /// earlier and left an attribute in force).
   void FeedScreen(const std::string& bytes);

@@ -299,6 +299,30 @@ TEST_P(ShellTest, EndedInTheMiddleOfANameTheShellGetsALineOfItsOwn) {
   EXPECT_EQ(ReadFile(InDir("after.txt")), ReadFile(InDir("before.txt")));
 }
 
+// Started in the background, the program waits for the foreground; when
+// the terminal is closed first, that is the end by SIGHUP: 255, whether the
+// shell passes the hangup on (bash) or not (dash).
+TEST_P(ShellTest, ATerminalClosedBeforeFgEndsABackgroundRunWith255) {
+  WriteFile(InDir("run.sh"), "trap '' HUP\n" + std::string(kProgram) + "\necho $? > rc.txt\n");
+  Shell shell(GetParam(), dir_);
+  shell.Run("sh run.sh &");
+  pid_t script = shell.Child();
+  ASSERT_GT(script, 0);
+  // The program has its terminal open, and waits.
+  pid_t program = -1;
+  ASSERT_TRUE(shell.session().WaitUntil([&] {
+    std::string id = std::to_string(script);
+    std::istringstream children(ReadFile("/proc/" + id + "/task/" + id + "/children"));
+    if (!(children >> program)) return false;
+    char link[256] = {};
+    std::string fd = "/proc/" + std::to_string(program) + "/fd/3";
+    return readlink(fd.c_str(), link, sizeof link - 1) > 0 && std::string(link) == "/dev/tty";
+  }));
+  shell.session().HangUp();
+  ASSERT_TRUE(shell.WaitForFile(InDir("rc.txt")));
+  EXPECT_EQ(Trimmed(ReadFile(InDir("rc.txt"))), "255");
+}
+
 INSTANTIATE_TEST_SUITE_P(Shells, ShellTest, ::testing::Values("bash", "dash"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            return std::string(info.param);

@@ -84,12 +84,15 @@ void PosixTerminal::Restore() {
 }
 
 // Asks without touching the terminal: tcgetpgrp works from the background.
-// False when the termination ended the wait.
+// False when the termination ended the wait, or a terminal that hung up
+// meanwhile, as when its window is closed: that is the end a hangup
+// signals, also where the shell passes no SIGHUP on to its jobs.
 bool PosixTerminal::WaitForForeground() {
   for (;;) {
     RunSignalsBlocked blocked;
     if (TerminationSignalled()) return false;
     pid_t foreground = ::tcgetpgrp(fd_);
+    if (foreground < 0 && errno == EIO) return false;
     if (foreground < 0 || foreground == ::getpgrp()) return true;
     struct timespec pause = {0, kForegroundPollMs * 1000000L};
     ::ppoll(nullptr, 0, &pause, static_cast<const sigset_t*>(blocked.WaitMask()));
