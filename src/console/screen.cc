@@ -98,13 +98,13 @@ void Screen::Put(uint8_t code) {
   }
 }
 
-// The cursor moves on after the last column at once, as the PC moves it.
 void Screen::TakeBack() {
   Put(kBackspace);
   Put(' ');
   Put(kBackspace);
 }
 
+// The cursor moves on after the last column at once, as the PC moves it.
 void Screen::PutGlyph(uint32_t code_point) {
   cells_[row_ - 1][column_ - 1] = code_point;
   if (!redraw_pending_ && InWindow(row_, column_)) {
