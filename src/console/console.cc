@@ -274,6 +274,7 @@ Stop Console::EndOfData() {
 // The rest of a paste may still be on its way: what arrives before the
 // terminal has been quiet for a moment goes too.
 Stop Console::DrainPaste() {
+  drained_ = true;
   screen_.Flush();
   DropKeysInHand();
   return terminal_.DiscardPaste(kPasteQuietMs, kPasteLimitMs);
@@ -299,7 +300,14 @@ Stop Console::Close() {
     screen_.Put(kLf);
     screen_.Flush();
   }
-  if (was_source_) terminal_.DiscardTypedAhead();
+  // What still comes from the terminal (the rest of a paste behind the
+  // names) is no more the shell's than a paste behind Ctrl-Z; but a paste
+  // is waited for once at most.
+  if (!drained_ && terminal_.ReadKeys(bytes_, sizeof bytes_, 0) > 0) {
+    DrainPaste();
+  } else if (was_source_) {
+    terminal_.DiscardTypedAhead();
+  }
   closed_ = true;
   terminal_.Restore();
   return stop;

@@ -257,6 +257,23 @@ TEST_P(ShellTest, TheRestOfALongPasteNeverReachesTheShell) {
   }
 }
 
+// Lines pasted at the first prompt: the first two are the names, and what
+// follows them is thrown away at the end, never run by the shell.
+TEST_P(ShellTest, APasteBehindTheNamesNeverReachesTheShell) {
+  Shell shell(GetParam(), dir_);
+  shell.Run(std::string(kProgram) + "; echo $? > rc.txt");
+  ASSERT_TRUE(shell.session().WaitForText(kFirstPrompt));
+  std::string paste = "src.b3d\rout.b3d\r";
+  while (paste.size() < 20 * 1024) paste += "echo PWNED >> pwned.txt\r";
+  shell.session().Type(paste);
+  ASSERT_TRUE(shell.WaitForFile(InDir("rc.txt")));
+  EXPECT_EQ(Trimmed(ReadFile(InDir("rc.txt"))), "0");
+  shell.Run("echo done > done.txt");
+  ASSERT_TRUE(shell.WaitForFile(InDir("done.txt")));
+  EXPECT_FALSE(FileExists(InDir("pwned.txt")));
+  EXPECT_EQ(ReadFile(InDir("out.b3d")), "vertex -1,2,3\r\nface 3,2,1\r\n");
+}
+
 // The program ends in the middle of a name, by SIGTERM, SIGHUP or another
 // signal that ends it: what the shell writes next starts a line of its own
 // (its prompts go to a pipe here, so a printf stands in for them), and the

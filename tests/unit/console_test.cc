@@ -233,6 +233,30 @@ TEST(Console, TheEndOfReadingThrowsAwayTheRestOfAPaste) {
   }
 }
 
+// At the end of the run, what still comes from the terminal is the rest of
+// a paste behind the names: thrown away in the same way, but only when
+// something comes, and once.
+TEST(Console, CloseThrowsAwayWhatStillComes) {
+  ConsoleFixture pasted;
+  pasted.terminal.Type("echo PWNED\r");
+  pasted.console.Close();
+  EXPECT_EQ(pasted.terminal.drains, 1);
+  EXPECT_TRUE(pasted.terminal.keys.empty());
+
+  ConsoleFixture quiet;
+  quiet.console.Close();
+  EXPECT_EQ(quiet.terminal.drains, 0);
+
+  ConsoleFixture source;
+  source.terminal.Type("vertex 1\r\x1a");
+  source.terminal.Pause();
+  source.terminal.Type("more");
+  ReadAll(source.console);
+  source.console.Close();
+  EXPECT_EQ(source.terminal.drains, 1) << "the end of the source waited for the paste already";
+  EXPECT_TRUE(source.terminal.keys.empty());
+}
+
 // An end in the middle of a line leaves the cursor in column 1 of the next
 // row, so that what the shell writes next has a line of its own; an end in
 // column 1 moves nothing.

@@ -171,8 +171,10 @@ unsigned PosixTerminal::TakeEvents() {
 void PosixTerminal::DiscardTypedAhead() { ::tcflush(fd_, TCIFLUSH); }
 
 // Signals that come meanwhile (a Break, a resize) begin the quiet anew; their
-// flags stay for the console.
+// flags stay for the console. In the background the terminal's input is the
+// foreground's, and reading it would stop the program.
 Stop PosixTerminal::DiscardPaste(int quiet_ms, int limit_ms) {
+  if (::tcgetpgrp(fd_) != ::getpgrp()) return Stop::kNone;
   const long long end = MonotonicMs() + limit_ms;
   for (long long left; (left = end - MonotonicMs()) > 0;) {
     RunSignalsBlocked blocked;
