@@ -207,19 +207,20 @@ TEST(Console, TheEndOfReadingThrowsAwayTheRestOfAPaste) {
     const char* what;
     std::string keys;
     bool as_source;
+    bool with_break;  // after the first 10 keys
   };
   const EndCase cases[] = {
-      {"Ctrl-Z", "vertex 1\r\x1a" "echo PWNED\r", true},
-      {"Ctrl-D at the start of a line", "vertex 1\r\x04" "echo PWNED\r", true},
-      {"the Break in the source", "vertex 1\r" "echo PWNED\r", true},
-      {"the Break at a prompt", "name" "echo PWNED\r", false},
+      {"Ctrl-Z", "vertex 1\r\x1a" "echo PWNED\r", true, false},
+      {"Ctrl-D at the start of a line", "vertex 1\r\x04" "echo PWNED\r", true, false},
+      {"the Break in the source", "vertex 1\r" "echo PWNED\r", true, true},
+      {"the Break at a prompt", "name" "echo PWNED\r", false, true},
   };
   for (const EndCase& c : cases) {
     ConsoleFixture f;
     f.terminal.Type(c.keys);
     f.terminal.Pause();
     f.terminal.Type("later");
-    if (std::string(c.what).find("Break") != std::string::npos) f.terminal.break_after_keys = 10;
+    if (c.with_break) f.terminal.break_after_keys = 10;
     LineText line;
     if (c.as_source) {
       ReadAll(f.console);
