@@ -272,11 +272,16 @@ Stop Console::EndOfData() {
 }
 
 // The rest of a paste may still be on its way: what arrives before the
-// terminal has been quiet for a moment goes too.
+// terminal has been quiet for a moment goes too. A paste is waited for once
+// in a run; afterwards what waits is thrown away at once.
 Stop Console::DrainPaste() {
-  drained_ = true;
   screen_.Flush();
   DropKeysInHand();
+  if (drained_) {
+    terminal_.DiscardTypedAhead();
+    return Stop::kNone;
+  }
+  drained_ = true;
   return terminal_.DiscardPaste(kPasteQuietMs, kPasteLimitMs);
 }
 
@@ -301,9 +306,8 @@ Stop Console::Close() {
     screen_.Flush();
   }
   // What still comes from the terminal (the rest of a paste behind the
-  // names) is no more the shell's than a paste behind Ctrl-Z; but a paste
-  // is waited for once at most.
-  if (!drained_ && terminal_.ReadKeys(bytes_, sizeof bytes_, 0) > 0) {
+  // names) is no more the shell's than a paste behind Ctrl-Z.
+  if (terminal_.ReadKeys(bytes_, sizeof bytes_, 0) > 0) {
     DrainPaste();
   } else if (was_source_) {
     terminal_.DiscardTypedAhead();

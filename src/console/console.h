@@ -107,7 +107,7 @@ class Console final : public TerminalFile {
   bool line_continues_ = false;  // a piece of this line went on already
   bool after_cr_ = false;        // an LF right after CR is part of its line end
   bool data_ended_ = false;
-  bool drained_ = false;  // the rest of a paste was thrown away once
+  bool drained_ = false;  // a paste was waited for already
   bool was_source_ = false;
 };
 

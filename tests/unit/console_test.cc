@@ -236,7 +236,7 @@ TEST(Console, TheEndOfReadingThrowsAwayTheRestOfAPaste) {
 
 // At the end of the run, what still comes from the terminal is the rest of
 // a paste behind the names: thrown away in the same way, but only when
-// something comes, and once.
+// something comes. A paste is waited for once in a run, whatever ends it.
 TEST(Console, CloseThrowsAwayWhatStillComes) {
   ConsoleFixture pasted;
   pasted.terminal.Type("echo PWNED\r");
@@ -253,6 +253,8 @@ TEST(Console, CloseThrowsAwayWhatStillComes) {
   source.terminal.Pause();
   source.terminal.Type("more");
   ReadAll(source.console);
+  source.terminal.break_pending = true;
+  EXPECT_EQ(source.console.WriteLine("Fertig."), Stop::kBreak);
   source.console.Close();
   EXPECT_EQ(source.terminal.drains, 1) << "the end of the source waited for the paste already";
   EXPECT_TRUE(source.terminal.keys.empty());
