@@ -35,11 +35,15 @@ TEST(Win32Error, EachErrorHasItsNumber) {
       {ERROR_SHARING_VIOLATION, FileStep::kCreate, 5},
       {ERROR_LOCK_VIOLATION, FileStep::kRead, 5},
       {ERROR_LOCK_VIOLATION, FileStep::kWrite, 5},
+      {ERROR_NETWORK_ACCESS_DENIED, FileStep::kOpen, 5},
+      {ERROR_NETWORK_ACCESS_DENIED, FileStep::kCreate, 5},
       // A full disk: no room for the entry, or for the data.
       {ERROR_DISK_FULL, FileStep::kCreate, 5},
       {ERROR_HANDLE_DISK_FULL, FileStep::kCreate, 5},
       {ERROR_DISK_FULL, FileStep::kWrite, 101},
       {ERROR_HANDLE_DISK_FULL, FileStep::kWrite, 101},
+      {kErrorDiskQuotaExceeded, FileStep::kCreate, 5},
+      {kErrorDiskQuotaExceeded, FileStep::kWrite, 101},
       // The critical errors, 19 to 31, are 150 to 162.
       {ERROR_WRITE_PROTECT, FileStep::kCreate, 150},
       {ERROR_BAD_UNIT, FileStep::kRead, 151},
@@ -49,6 +53,18 @@ TEST(Win32Error, EachErrorHasItsNumber) {
       {ERROR_WRITE_FAULT, FileStep::kWrite, 160},
       {ERROR_READ_FAULT, FileStep::kRead, 161},
       {ERROR_GEN_FAILURE, FileStep::kWrite, 162},
+      // A device or a share gone away: not ready, as a pulled stick is.
+      {ERROR_DEV_NOT_EXIST, FileStep::kOpen, 152},
+      {ERROR_NETNAME_DELETED, FileStep::kRead, 152},
+      {ERROR_NETNAME_DELETED, FileStep::kWrite, 152},
+      {ERROR_BAD_NET_NAME, FileStep::kCreate, 152},
+      {ERROR_DEVICE_NOT_CONNECTED, FileStep::kRead, 152},
+      {ERROR_DEVICE_NOT_CONNECTED, FileStep::kWrite, 152},
+      // A handle that can do no reads or writes at all (a standard input
+      // the process was started without, as Wine gives it).
+      {ERROR_INVALID_FUNCTION, FileStep::kRead, 6},
+      {ERROR_INVALID_FUNCTION, FileStep::kWrite, 6},
+      {ERROR_INVALID_FUNCTION, FileStep::kOpen, 162},
       // A pipe whose reader has gone is a write fault; on reading, the end.
       {ERROR_BROKEN_PIPE, FileStep::kWrite, 160},
       {ERROR_NO_DATA, FileStep::kWrite, 160},

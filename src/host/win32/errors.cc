@@ -24,6 +24,25 @@ bool IsNameError(unsigned long error) {
   }
 }
 
+// A device or a share that has gone away: the drive is not ready, as a
+// pulled USB stick is.
+bool IsGoneError(unsigned long error) {
+  switch (error) {
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_NETNAME_DELETED:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_DEVICE_NOT_CONNECTED:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsNoRoomError(unsigned long error) {
+  return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ||
+         error == kErrorDiskQuotaExceeded;
+}
+
 }  // namespace
 
 DosError DosErrorFromWin32(unsigned long error, FileStep step) {
@@ -40,6 +59,16 @@ DosError DosErrorFromWin32(unsigned long error, FileStep step) {
   if (error >= kFirstCritical && error <= kLastCritical) {
     return static_cast<DosError>(kWriteProtected + (error - kFirstCritical));
   }
+  if (IsGoneError(error)) return kDriveNotReady;
+  // No room for a new entry, or for the data; a full quota is a full disk.
+  if (IsNoRoomError(error)) {
+    return step == FileStep::kOpen || step == FileStep::kCreate ? kAccessDenied : kDiskFull;
+  }
+  // A handle that cannot be read or written at all, such as the one Wine
+  // gives for a standard input the process was started without.
+  if (error == ERROR_INVALID_FUNCTION && (step == FileStep::kRead || step == FileStep::kWrite)) {
+    return kInvalidHandle;
+  }
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
@@ -49,11 +78,8 @@ DosError DosErrorFromWin32(unsigned long error, FileStep step) {
       return static_cast<DosError>(error);  // DOS's own numbers
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
+    case ERROR_NETWORK_ACCESS_DENIED:
       return kAccessDenied;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      // No room for a new entry, or no room for the data.
-      return step == FileStep::kOpen || step == FileStep::kCreate ? kAccessDenied : kDiskFull;
     default:
       return IsNameError(error) ? kPathNotFound : kGeneralFailure;
   }
