@@ -5,18 +5,36 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace b3d::host {
 namespace {
 
-INPUT_RECORD Key(bool down, WORD virtual_key, wchar_t character, WORD repeat = 1) {
+INPUT_RECORD Key(bool down, WORD virtual_key, wchar_t character, WORD repeat = 1,
+                 DWORD state = 0) {
   INPUT_RECORD record{};
   record.EventType = KEY_EVENT;
   record.Event.KeyEvent.bKeyDown = down ? TRUE : FALSE;
   record.Event.KeyEvent.wVirtualKeyCode = virtual_key;
   record.Event.KeyEvent.uChar.UnicodeChar = character;
   record.Event.KeyEvent.wRepeatCount = repeat;
+  record.Event.KeyEvent.dwControlKeyState = state;
   return record;
+}
+
+INPUT_RECORD With(DWORD state, bool down, WORD virtual_key, wchar_t character) {
+  return Key(down, virtual_key, character, 1, state);
+}
+
+// The bytes a sequence of events gives, one after another.
+std::string BytesOf(const std::vector<INPUT_RECORD>& records) {
+  std::string bytes;
+  for (const INPUT_RECORD& record : records) {
+    uint8_t out[8];
+    KeyBytes got = BytesOfInput(record, out, sizeof out);
+    bytes.append(reinterpret_cast<char*>(out), static_cast<size_t>(got.count));
+  }
+  return bytes;
 }
 
 struct KeyCase {
@@ -56,6 +74,58 @@ TEST(ConsoleKeys, EachKeyEventGivesItsBytes) {
         << c.what;
     EXPECT_EQ(got.ctrl_c, c.ctrl_c) << c.what;
   }
+}
+
+constexpr DWORD kLeftAlt = LEFT_ALT_PRESSED;
+constexpr DWORD kRightAlt = RIGHT_ALT_PRESSED;
+constexpr DWORD kLeftCtrl = LEFT_CTRL_PRESSED;
+constexpr DWORD kNumLock = NUMLOCK_ON;
+
+struct SequenceCase {
+  const char* what;
+  std::vector<INPUT_RECORD> records;
+  std::string bytes;
+};
+
+// Whole key strokes as the console reports them, Alt and Ctrl in each
+// event's control key state.
+TEST(ConsoleKeys, AltIgnoresTheKeyButAltGrAndTheKeypadType) {
+  const SequenceCase cases[] = {
+      {"Alt+x: the PC's Alt with a key, no character",
+       {With(kLeftAlt, true, VK_MENU, 0), With(kLeftAlt, true, 'X', L'x'),
+        With(kLeftAlt, false, 'X', L'x'), With(0, false, VK_MENU, 0)},
+       ""},
+      {"the right Alt alone held with a letter is AltGr",
+       {With(kRightAlt, true, VK_MENU, 0), With(kRightAlt, true, 'Q', L'@'),
+        With(kRightAlt, false, 'Q', L'@'), With(0, false, VK_MENU, 0)},
+       "@"},
+      {"AltGr as Windows reports it: the right Alt with the left Ctrl",
+       {With(kRightAlt | kLeftCtrl, true, VK_MENU, 0),
+        With(kRightAlt | kLeftCtrl, true, 'E', L'\u20ac'),
+        With(kRightAlt | kLeftCtrl, true, VK_OEM_4, L'\\'),
+        With(0, false, VK_MENU, 0)},
+       "\\"},  // the euro sign has no code page 437 byte
+      {"the left Alt with Ctrl types what AltGr types",
+       {With(kLeftAlt | kLeftCtrl, true, 'Q', L'@'), With(kLeftAlt | kLeftCtrl, true, '7', L'{')},
+       "@{"},
+      {"Alt held with the keypad: the character on letting go of Alt",
+       {With(kLeftAlt | kNumLock, true, VK_MENU, 0),
+        With(kLeftAlt | kNumLock, true, VK_NUMPAD1, 0), With(kLeftAlt | kNumLock, false, VK_NUMPAD1, 0),
+        With(kLeftAlt | kNumLock, true, VK_NUMPAD3, 0), With(kLeftAlt | kNumLock, false, VK_NUMPAD3, 0),
+        With(kLeftAlt | kNumLock, true, VK_NUMPAD2, 0), With(kLeftAlt | kNumLock, false, VK_NUMPAD2, 0),
+        With(kNumLock, false, VK_MENU, L'\u00e4')},
+       "\x84"},
+      {"the keypad's box corner, Alt+201",
+       {With(kLeftAlt, true, VK_NUMPAD2, 0), With(kLeftAlt, true, VK_NUMPAD0, 0),
+        With(kLeftAlt, true, VK_NUMPAD1, 0), With(kLeftAlt, false, VK_MENU, L'\u2554')},
+       "\xc9"},
+      {"Alt let go without the keypad gives nothing", {With(0, false, VK_MENU, 0)}, ""},
+      {"Ctrl with a letter is its control code",
+       {With(kLeftCtrl, true, 'D', 4), With(kLeftCtrl, false, 'D', 4)}, "\x04"},
+      {"Shift and Caps Lock change nothing but the character",
+       {With(SHIFT_PRESSED, true, 'A', L'A'), With(CAPSLOCK_ON, true, 'B', L'B')}, "AB"},
+  };
+  for (const SequenceCase& c : cases) EXPECT_EQ(BytesOf(c.records), c.bytes) << c.what;
 }
 
 TEST(ConsoleKeys, OnlyKeyEventsCount) {

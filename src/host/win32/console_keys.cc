@@ -84,17 +84,39 @@ int ConsoleKeys::Read(uint8_t* buffer, int capacity, int timeout_ms) {
   }
 }
 
-// A key's character comes with its press; a character typed with Alt and
-// the numeric keypad comes when Alt is let go.
+namespace {
+
+constexpr DWORD kAnyAlt = LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED;
+constexpr DWORD kAnyCtrl = LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED;
+
+// AltGr is the right Alt; Windows reports it as the left Ctrl with it, and
+// the left Alt with Ctrl types the same characters.
+bool AltGr(DWORD state) {
+  return (state & RIGHT_ALT_PRESSED) != 0 ||
+         ((state & LEFT_ALT_PRESSED) != 0 && (state & kAnyCtrl) != 0);
+}
+
+// The character a key event stands for, or 0. A key's character comes with
+// its press, unless Alt alone is held: that is the PC's Alt with a key,
+// which has no character code. A character typed with Alt and the numeric
+// keypad comes when Alt is let go.
+wchar_t CharacterOf(const KEY_EVENT_RECORD& key) {
+  wchar_t character = key.uChar.UnicodeChar;
+  // Wine's console gives a lone Esc without its character.
+  if (character == 0 && key.wVirtualKeyCode == VK_ESCAPE) character = kEsc;
+  if (!key.bKeyDown) return key.wVirtualKeyCode == VK_MENU ? character : 0;
+  if ((key.dwControlKeyState & kAnyAlt) != 0 && !AltGr(key.dwControlKeyState)) return 0;
+  return character;
+}
+
+}  // namespace
+
 KeyBytes BytesOfInput(const _INPUT_RECORD& record, uint8_t* out, int room) {
   KeyBytes result;
   if (record.EventType != KEY_EVENT) return result;
   const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
-  wchar_t character = key.uChar.UnicodeChar;
-  // Wine's console gives a lone Esc without its character.
-  if (character == 0 && key.wVirtualKeyCode == VK_ESCAPE) character = kEsc;
-  bool alt_released = !key.bKeyDown && key.wVirtualKeyCode == VK_MENU;
-  if (character == 0 || (!key.bKeyDown && !alt_released)) return result;
+  wchar_t character = CharacterOf(key);
+  if (character == 0) return result;
   if (character == kCtrlC) {
     result.ctrl_c = true;
     return result;
