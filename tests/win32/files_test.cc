@@ -217,6 +217,40 @@ TEST_F(Win32FilesTest, TheSourceUnderAnyNameIsRefused) {
   files_.Close(source.value, true);
 }
 
+// A path beyond the old limit of 260 is opened and created whole; the
+// folders for it are made here with the long form, as nothing else could.
+TEST_F(Win32FilesTest, APathOf300CharactersAndMore) {
+  std::string part(100, 'l');
+  std::string path = part + "\\" + part + "\\" + part + ".b3d";
+  ASSERT_TRUE(CreateDirectoryW(Wide("\\\\?\\" + dir_ + part).c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(Wide("\\\\?\\" + dir_ + part + "\\" + part).c_str(), nullptr));
+  ASSERT_GE(dir_.size() + path.size(), 300u);
+  IoResult target = Create(path);
+  ASSERT_EQ(target.error, 0);
+  files_.Write(target.value, reinterpret_cast<const uint8_t*>("Face 3,2,1\r\n"), 12);
+  EXPECT_EQ(files_.Close(target.value, true), 0);
+  EXPECT_EQ(Content(Wide("\\\\?\\" + dir_ + path)), "Face 3,2,1\r\n");
+  IoResult source = Open(path);
+  ASSERT_EQ(source.error, 0);
+  uint8_t buffer[16];
+  EXPECT_EQ(files_.Read(source.value, buffer, sizeof buffer).value, 12);
+  files_.Close(source.value, true);
+  EXPECT_EQ(Open(part + "\\fehlt\\" + part).error, 3);
+}
+
+// Windows would take what follows a ':' for a stream of the file, or a
+// part of 256 characters for a file it cannot find.
+TEST_F(Win32FilesTest, ANameWindowsWouldMisreadIsAPathNotFound) {
+  Put("baum.b3d", "Vertex 1,2,3\r\n");
+  EXPECT_EQ(Create("ziel.b3d:versteckt").error, 3);
+  EXPECT_EQ(Content("ziel.b3d"), "<missing>");
+  EXPECT_EQ(Open("baum.b3d:versteckt").error, 3);
+  std::string too_long(256, 'x');
+  EXPECT_EQ(Open(too_long).error, 3);
+  EXPECT_EQ(Create(too_long).error, 3);
+  EXPECT_EQ(Create(too_long + "\\ziel.b3d").error, 3);
+}
+
 TEST_F(Win32FilesTest, NamesAreCodePage437OrUtf8) {
   IoResult dialogue = Create("B\x84ume.b3d");  // as typed in the dialogue
   ASSERT_EQ(dialogue.error, 0);

@@ -5,15 +5,17 @@
 #include "host/signals.h"
 #include "host/win32/arguments.h"
 #include "host/win32/errors.h"
+#include "host/win32/names.h"
 #include "host/win32/replace_target.h"
 #include "host/win32/terminal.h"
 
 namespace b3d::host {
 namespace {
 
-// Names are at most 255 bytes; each becomes at most one UTF-16 unit, or two
-// for a 4-byte UTF-8 sequence.
-constexpr int kWideNameCapacity = 512;
+// The name being opened, as Windows is given it, and its full path; one
+// name at a time.
+wchar_t g_wide[kLongestName];
+wchar_t g_full[kLongestName];
 
 DosError LastError(FileStep step) { return DosErrorFromWin32(GetLastError(), step); }
 
@@ -34,17 +36,25 @@ void* Win32Files::HandleOf(int handle) const {
   return slots_[handle];
 }
 
-bool Win32Files::WideName(const uint8_t* name, int length, wchar_t* wide, int capacity) const {
-  if (length == 0) {
-    wide[0] = L'\0';
-    return true;
-  }
-  UINT code_page = NamesFromCommandLine() ? CP_UTF8 : 437;
-  int count = MultiByteToWideChar(code_page, 0, reinterpret_cast<const char*>(name), length,
-                                  wide, capacity - 1);
-  if (count <= 0) return false;
-  wide[count] = L'\0';
-  return true;
+// The name in UTF-16. A name Windows would misread is refused, and a long
+// one is given as its full path with \\?\ in front, which lifts the limit
+// of 260 whatever the system's settings.
+DosError Win32Files::WideName(const uint8_t* name, int length) const {
+  g_wide[0] = L'\0';
+  if (length == 0) return kNoError;
+  bool utf8 = NamesFromCommandLine();
+  int count = MultiByteToWideChar(utf8 ? CP_UTF8 : 437, utf8 ? MB_ERR_INVALID_CHARS : 0,
+                                  reinterpret_cast<const char*>(name), length, g_wide,
+                                  kLongestName - 1);
+  if (count <= 0) return kPathNotFound;
+  g_wide[count] = L'\0';
+  if (!NameIsAcceptable(g_wide, count)) return kPathNotFound;
+  DWORD full = GetFullPathNameW(g_wide, kLongestName, g_full, nullptr);
+  if (full == 0) return LastError(FileStep::kOpen);
+  if (full >= static_cast<DWORD>(kLongestName)) return kPathNotFound;
+  if (full < static_cast<DWORD>(kLongPath)) return kNoError;
+  return LongPathForm(g_full, static_cast<int>(full), g_wide, kLongestName) > 0 ? kNoError
+                                                                                 : kPathNotFound;
 }
 
 // Gives a freshly opened handle a slot.
@@ -68,10 +78,9 @@ IoResult Win32Files::Refuse(int handle, bool kept) {
 bool Win32Files::IsTerminal(int handle) { return IsConsoleHandle(HandleOf(handle)); }
 
 IoResult Win32Files::OpenForReading(const uint8_t* name, int length) {
-  wchar_t wide[kWideNameCapacity];
-  if (!WideName(name, length, wide, kWideNameCapacity)) return {-1, kPathNotFound};
+  if (DosError error = WideName(name, length)) return {-1, error};
   if (TerminationSignalled()) return kTerminated;
-  HANDLE opened = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  HANDLE opened = CreateFileW(g_wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   IoResult taken = Take(opened, FileStep::kOpen);
   if (taken.error == kNoError && IsDirectory(opened)) return Refuse(taken.value);
@@ -83,16 +92,15 @@ IoResult Win32Files::OpenForReading(const uint8_t* name, int length) {
 // that names none yet, is written into a temporary file that takes its
 // place at the close; where none can be made, in place as before.
 IoResult Win32Files::Create(const uint8_t* name, int length, const FileIdentity& keep) {
-  wchar_t wide[kWideNameCapacity];
-  if (!WideName(name, length, wide, kWideNameCapacity)) return {-1, kPathNotFound};
+  if (DosError error = WideName(name, length)) return {-1, error};
   if (TerminationSignalled()) return kTerminated;
-  HANDLE opened = CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  HANDLE opened = CreateFileW(g_wide, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (opened == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) {
-    Replacement replacement = BeginReplacement(wide, nullptr);
+    Replacement replacement = BeginReplacement(g_wide, nullptr);
     if (replacement.handle != nullptr) return Take(replacement.handle, FileStep::kCreate);
     if (replacement.error != 0) return {-1, DosErrorFromWin32(replacement.error, FileStep::kCreate)};
-    opened = CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+    opened = CreateFileW(g_wide, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                          nullptr);
   }
   IoResult taken = Take(opened, FileStep::kCreate);
@@ -104,7 +112,7 @@ IoResult Win32Files::Create(const uint8_t* name, int length, const FileIdentity&
   }
   if (SameRegularFile(identity, keep)) return Refuse(taken.value, true);
   if (GetFileType(opened) != FILE_TYPE_DISK) return taken;
-  Replacement replacement = BeginReplacement(wide, opened);
+  Replacement replacement = BeginReplacement(g_wide, opened);
   if (replacement.handle != nullptr) {
     Close(taken.value, false);
     return Take(replacement.handle, FileStep::kCreate);

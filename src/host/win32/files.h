@@ -28,7 +28,7 @@ class Win32Files final : public FileHost {
   static constexpr int kFirstSlot = 3;
 
   void* HandleOf(int handle) const;
-  bool WideName(const uint8_t* name, int length, wchar_t* wide, int capacity) const;
+  DosError WideName(const uint8_t* name, int length) const;
   IoResult Take(void* opened, FileStep step);
   IoResult Refuse(int handle, bool kept = false);
 

@@ -1,0 +1,35 @@
+#pragma once
+
+namespace b3d::host {
+
+// What the file services make of a name before Windows sees it. Pure, so
+// that every rule is tested without a file.
+
+/// The longest name Windows takes, in UTF-16 units, with the terminating
+/// NUL: the limit of a `\\?\` path.
+inline constexpr int kLongestName = 32768;
+/// The longest part of a path between two backslashes that file systems
+/// take (NTFS, FAT's long names, ReFS).
+inline constexpr int kLongestPart = 255;
+/// From this length on a full path is given to Windows with `\\?\` in front.
+inline constexpr int kLongPath = 260;
+
+/// Whether Windows may be given `name` (`length` units): no ':' but the one
+/// right after a leading drive letter (anywhere else Windows would take the
+/// rest for a stream of the file, and create it beside the visible file's
+/// data), and no part longer than kLongestPart. `\\?\` and `\\.\` in front
+/// count as nothing: a drive letter may follow them.
+bool NameIsAcceptable(const wchar_t* name, int length);
+
+/// The console's names, whatever their case.
+enum class ConsoleName { kNone, kCon, kConIn, kConOut };
+ConsoleName ConsoleNameOf(const wchar_t* name, int length);
+
+/// `full`, a full path of `length` units as GetFullPathNameW gives it, in
+/// the form that lifts the limit of 260: `\\?\` before a drive path,
+/// `\\?\UNC\` in place of the two backslashes of a share; a path that has
+/// either form already, or `\\.\` of a device, stays as it is. Written to
+/// `out` with its NUL; returns its length, or 0 when `capacity` is too small.
+int LongPathForm(const wchar_t* full, int length, wchar_t* out, int capacity);
+
+}  // namespace b3d::host

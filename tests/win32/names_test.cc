@@ -1,0 +1,95 @@
+#include "host/win32/names.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace b3d::host {
+namespace {
+
+std::string Narrow(const std::wstring& wide) { return std::string(wide.begin(), wide.end()); }
+
+bool Acceptable(const std::wstring& name) {
+  return NameIsAcceptable(name.data(), static_cast<int>(name.size()));
+}
+
+TEST(Names, AColonOnlyAfterALeadingDriveLetter) {
+  struct Case {
+    const wchar_t* name;
+    bool acceptable;
+  };
+  const Case cases[] = {
+      {L"baum.b3d", true},
+      {L"C:\\objekte\\baum.b3d", true},
+      {L"c:baum.b3d", true},  // the folder in use on drive C
+      {L"\\\\?\\C:\\objekte\\baum.b3d", true},
+      {L"\\\\.\\C:\\baum.b3d", true},
+      {L"\\\\server\\share\\baum.b3d", true},
+      {L"baum.b3d:versteckt", false},  // a stream beside the file's data
+      {L"C:baum.b3d:versteckt", false},
+      {L"C:\\objekte\\baum:b3d", false},
+      {L"\\\\?\\C:\\baum.b3d:x", false},
+      {L":baum.b3d", false},
+      {L"1:baum.b3d", false},
+      {L"ab:baum.b3d", false},
+      {L"\\C:baum.b3d", false},
+      {L"", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Acceptable(c.name), c.acceptable) << Narrow(c.name);
+}
+
+TEST(Names, APartOfUpTo255UnitsWhateverTheWholeLength) {
+  std::wstring part(255, L'a');
+  EXPECT_TRUE(Acceptable(part));
+  EXPECT_TRUE(Acceptable(L"C:\\" + part + L"\\" + part + L"/" + part));
+  EXPECT_FALSE(Acceptable(part + L"a"));
+  EXPECT_FALSE(Acceptable(L"C:\\kurz\\" + part + L"a\\kurz"));
+  EXPECT_FALSE(Acceptable(L"C:/kurz/" + part + L"a"));
+}
+
+TEST(Names, TheConsoleInAnyCase) {
+  struct Case {
+    const wchar_t* name;
+    ConsoleName console;
+  };
+  const Case cases[] = {
+      {L"CON", ConsoleName::kCon},         {L"con", ConsoleName::kCon},
+      {L"Con", ConsoleName::kCon},         {L"CONIN$", ConsoleName::kConIn},
+      {L"conin$", ConsoleName::kConIn},    {L"CONOUT$", ConsoleName::kConOut},
+      {L"Conout$", ConsoleName::kConOut},  {L"CO", ConsoleName::kNone},
+      {L"CONS", ConsoleName::kNone},       {L"CONIN", ConsoleName::kNone},
+      {L"con.b3d", ConsoleName::kNone},    {L"", ConsoleName::kNone},
+  };
+  for (const Case& c : cases) {
+    std::wstring name = c.name;
+    EXPECT_EQ(ConsoleNameOf(name.data(), static_cast<int>(name.size())), c.console)
+        << Narrow(name);
+  }
+}
+
+std::wstring LongForm(const std::wstring& full, int capacity = kLongestName) {
+  std::wstring out(static_cast<size_t>(capacity), L'#');
+  int length = LongPathForm(full.data(), static_cast<int>(full.size()), out.data(), capacity);
+  if (length == 0) return L"<no room>";
+  EXPECT_EQ(out[static_cast<size_t>(length)], L'\0');
+  return out.substr(0, static_cast<size_t>(length));
+}
+
+TEST(Names, TheLongFormOfAFullPath) {
+  EXPECT_EQ(LongForm(L"C:\\objekte\\baum.b3d"), L"\\\\?\\C:\\objekte\\baum.b3d");
+  EXPECT_EQ(LongForm(L"\\\\server\\share\\baum.b3d"), L"\\\\?\\UNC\\server\\share\\baum.b3d");
+  EXPECT_EQ(LongForm(L"\\\\?\\C:\\baum.b3d"), L"\\\\?\\C:\\baum.b3d");
+  EXPECT_EQ(LongForm(L"\\\\?\\UNC\\server\\share\\baum.b3d"), L"\\\\?\\UNC\\server\\share\\baum.b3d");
+  EXPECT_EQ(LongForm(L"\\\\.\\CON"), L"\\\\.\\CON");
+}
+
+TEST(Names, TheLongFormTakesNoMoreThanItsRoom) {
+  std::wstring full = L"C:\\" + std::wstring(300, L'a');
+  int needed = static_cast<int>(full.size()) + 4 + 1;
+  EXPECT_EQ(LongForm(full, needed).size(), full.size() + 4);
+  EXPECT_EQ(LongForm(full, needed - 1), L"<no room>");
+  EXPECT_EQ(LongForm(L"\\\\s\\t", 3), L"<no room>");
+}
+
+}  // namespace
+}  // namespace b3d::host
