@@ -4,6 +4,9 @@
 
 #include <cstring>
 
+#include "host/win32/signals.h"
+#include "host/win32/key_wait.h"
+
 namespace b3d::host {
 namespace {
 
@@ -55,13 +58,15 @@ bool UnderWine() {
   return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
-// Started from Explorer, the console window is the program's own and
-// closes with it: it stays until a key is pressed, so that the last words
-// can be read.
-void KeepOwnWindowOpen() {
+// A console window of the program's own closes with it.
+bool OwnConsole() {
   DWORD processes[2];
-  if (GetConsoleWindow() == nullptr || GetConsoleProcessList(processes, 2) != 1) return;
-  if (UnderWine()) return;
+  return GetConsoleWindow() != nullptr && GetConsoleProcessList(processes, 2) == 1 && !UnderWine();
+}
+
+// So that the last words can be read: see WaitsForKeyAtEnd.
+void KeepOwnWindowOpen() {
+  if (!WaitsForKeyAtEnd({DialogueRan(), OwnConsole(), EndedBy()})) return;
   HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                              nullptr);

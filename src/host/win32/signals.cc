@@ -13,6 +13,8 @@ namespace {
 volatile LONG g_break = 0;
 volatile LONG g_termination = 0;
 volatile LONG g_ending = 0;
+volatile LONG g_ended_by = static_cast<LONG>(EndingEvent::kNone);
+bool g_dialogue = false;
 HANDLE g_wake = nullptr;
 HANDLE g_main_thread = nullptr;
 UINT g_saved_error_mode = 0;
@@ -31,6 +33,17 @@ void Raise(volatile LONG& flag) {
   for (;;) {
     if (g_main_thread != nullptr && !Ending()) CancelSynchronousIo(g_main_thread);
     Sleep(50);
+  }
+}
+
+EndingEvent EndingEventOf(DWORD event) {
+  switch (event) {
+    case CTRL_CLOSE_EVENT:
+      return EndingEvent::kClose;
+    case CTRL_LOGOFF_EVENT:
+      return EndingEvent::kLogoff;
+    default:
+      return EndingEvent::kShutdown;
   }
 }
 
@@ -62,6 +75,7 @@ int OnControlEvent(unsigned long event) {
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
+      InterlockedExchange(&g_ended_by, static_cast<LONG>(EndingEventOf(event)));
       Raise(g_termination);
       AwaitTheEnd();
     default:
@@ -83,6 +97,7 @@ void InstallRunHandlers() {
                   0, FALSE, DUPLICATE_SAME_ACCESS);
   SetConsoleCtrlHandler(OnControl, TRUE);
   g_installed = true;
+  g_dialogue = true;
 }
 
 void RestoreDispositions() {
@@ -106,6 +121,16 @@ void* WakeEvent() { return g_wake; }
 
 void NoteTypedBreak() {
   if (!Ending()) Raise(g_break);
+}
+
+}  // namespace b3d::host
+
+namespace b3d::host {
+
+bool DialogueRan() { return g_dialogue; }
+
+EndingEvent EndedBy() {
+  return static_cast<EndingEvent>(InterlockedCompareExchange(&g_ended_by, 0, 0));
 }
 
 }  // namespace b3d::host

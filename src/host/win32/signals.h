@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/win32/key_wait.h"
+
 namespace b3d::host {
 
 // How the console's control events stand in for the PC's keys:
@@ -25,5 +27,10 @@ int OnControlEvent(unsigned long event);
 
 /// A Ctrl-C typed as a key (processed input off) is the break too.
 void NoteTypedBreak();
+
+/// Whether the dialogue's handlers were installed, at any time of the run.
+bool DialogueRan();
+/// The close, logoff or shutdown event that came, if one did.
+EndingEvent EndedBy();
 
 }  // namespace b3d::host

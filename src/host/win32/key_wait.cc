@@ -1,0 +1,9 @@
+#include "host/win32/key_wait.h"
+
+namespace b3d::host {
+
+bool WaitsForKeyAtEnd(const EndFacts& facts) {
+  return facts.dialogue && facts.own_console && facts.event == EndingEvent::kNone;
+}
+
+}  // namespace b3d::host

@@ -1,0 +1,31 @@
+#include "host/win32/key_wait.h"
+
+#include <gtest/gtest.h>
+
+namespace b3d::host {
+namespace {
+
+struct Case {
+  const char* way_out;
+  EndFacts facts;
+  bool waits;
+};
+
+TEST(KeyWait, OnlyAfterTheDialogueInAWindowOfItsOwn) {
+  const Case cases[] = {
+      {"the dialogue ended, in a window of its own", {true, true, EndingEvent::kNone}, true},
+      {"the dialogue ended, in a console shared with a shell", {true, false, EndingEvent::kNone},
+       false},
+      {"the command-line form, in a window of its own", {false, true, EndingEvent::kNone}, false},
+      {"the command-line form, from a shell", {false, false, EndingEvent::kNone}, false},
+      {"the window closed during the dialogue", {true, true, EndingEvent::kClose}, false},
+      {"the user logs off during the dialogue", {true, true, EndingEvent::kLogoff}, false},
+      {"Windows shuts down during the dialogue", {true, true, EndingEvent::kShutdown}, false},
+      {"the window closed in the command-line form", {false, true, EndingEvent::kClose}, false},
+      {"a shared console closed", {true, false, EndingEvent::kClose}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WaitsForKeyAtEnd(c.facts), c.waits) << c.way_out;
+}
+
+}  // namespace
+}  // namespace b3d::host
