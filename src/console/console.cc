@@ -23,7 +23,7 @@ host::StartResult Console::Start() {
   if (started != host::StartResult::kStarted) return started;
   host::ScreenSize size = terminal_.Size();
   screen_.SetSize(size.columns, size.rows);
-  decoder_ = KeyDecoder(terminal_.EraseCharacter());
+  decoder_ = KeyDecoder(terminal_.EraseCharacter(), terminal_.EscapeBeginsSequences());
   typed_ahead_ = terminal_.TypedAhead();
   terminal_.ClearBreak();
   screen_.NoBlinking();  // as the PC's console start cleared the blink bit

@@ -42,7 +42,7 @@ int KeyDecoder::Feed(uint8_t byte, bool& again) {
 }
 
 int KeyDecoder::FeedIdle(uint8_t byte) {
-  if (byte == kEsc) {
+  if (byte == kEsc && escape_sequences_) {
     state_ = State::kEscape;
     return kNoKey;
   }

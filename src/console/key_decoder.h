@@ -29,9 +29,12 @@ enum : int {
 ///   ESC and another control byte     Esc, then that key (Enter, Ctrl-Z...)
 ///   the terminal's erase byte        Backspace (8)
 /// A byte that cannot continue a sequence ends it and is decoded anew.
+/// Where keys come as events rather than bytes, ESC begins nothing: it is
+/// Esc at once, whatever follows.
 class KeyDecoder {
  public:
-  explicit KeyDecoder(uint8_t erase = 127) : erase_(erase) {}
+  explicit KeyDecoder(uint8_t erase = 127, bool escape_sequences = true)
+      : erase_(erase), escape_sequences_(escape_sequences) {}
 
   /// Decodes one byte. Sets `again` when the byte was not taken and must be
   /// fed once more.
@@ -65,6 +68,7 @@ class KeyDecoder {
   }
 
   uint8_t erase_;
+  bool escape_sequences_;
   State state_ = State::kIdle;
   // The UTF-8 character that follows an Alt: its bytes so far.
   uint8_t character_[4] = {};

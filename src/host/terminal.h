@@ -41,6 +41,10 @@ class Terminal {
   virtual ScreenSize Size() = 0;
   /// The byte the terminal's erase key sends.
   virtual uint8_t EraseCharacter() = 0;
+  /// Whether an ESC may begin the bytes of one key (cursor keys, Alt with a
+  /// key), so that a lone Esc is told only by a pause after it; false where
+  /// keys come as events and each key's bytes stand alone.
+  virtual bool EscapeBeginsSequences() { return true; }
   /// How many bytes already waited when the console started: typed under
   /// the settings found, so an LF among them was an Enter.
   virtual int TypedAhead() = 0;

@@ -83,6 +83,20 @@ TEST(LineEditor, KeysAndTheLineTheyGive) {
   }
 }
 
+// Where keys come as events, Esc and the key right after it are both taken,
+// with no pause between them.
+TEST(LineEditor, EscAndAKeyAtOnceWhereKeysAreEvents) {
+  FakeTerminal terminal;
+  terminal.escape_sequences = false;
+  Console console{terminal};
+  ASSERT_EQ(console.Start(), host::StartResult::kStarted);
+  terminal.Type("abc\x1bxy\r");
+  LineText line;
+  EXPECT_EQ(console.ReadLine(line), Stop::kNone);
+  EXPECT_EQ(Str(line), "xy");
+  EXPECT_EQ(terminal.timeouts, 0) << "no wait after Esc";
+}
+
 TEST(LineEditor, RecallTakesTheFirstAnswerAgain) {
   ConsoleFixture f;
   EXPECT_EQ(f.Typed("abc\r"), "abc");

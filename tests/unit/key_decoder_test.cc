@@ -11,8 +11,8 @@ namespace b3d {
 namespace {
 
 // Feeds all bytes, then a time-out; the keys that came out.
-std::vector<int> Decode(const std::string& bytes, uint8_t erase = 127) {
-  KeyDecoder decoder(erase);
+std::vector<int> Decode(const std::string& bytes, uint8_t erase = 127, bool sequences = true) {
+  KeyDecoder decoder(erase, sequences);
   std::vector<int> keys;
   for (size_t i = 0; i < bytes.size();) {
     bool again = false;
@@ -69,6 +69,23 @@ TEST(KeyDecoder, AltAndModifiedKeysAreTakenWhole) {
 TEST(KeyDecoder, AltWithTheEraseKeyWhenItIsCtrlH) {
   EXPECT_EQ(Decode("\x1b\x08", 8), (std::vector<int>{kKeyWithoutCode}));
   EXPECT_EQ(Decode("\x1b\x08"), (std::vector<int>{27, 8}));
+}
+
+// Keys that come as events: each Esc is one at once, and what follows it
+// is a key of its own.
+TEST(KeyDecoder, WithoutSequencesEscIsEscAtOnce) {
+  const KeyCase cases[] = {
+      {"a lone Esc", "\x1b", {27}},
+      {"Esc then a letter", "\x1bx", {27, 'x'}},
+      {"Esc then [ and a letter", "\x1b[A", {27, '[', 'A'}},
+      {"Esc then O", "\x1bOP", {27, 'O', 'P'}},
+      {"Esc then Esc", "\x1b\x1b", {27, 27}},
+  };
+  for (const KeyCase& c : cases) EXPECT_EQ(Decode(c.bytes, 8, false), c.keys) << c.what;
+  KeyDecoder decoder(8, false);
+  bool again = false;
+  EXPECT_EQ(decoder.Feed(27, again), 27) << "no time-out is waited for";
+  EXPECT_FALSE(decoder.InSequence());
 }
 
 TEST(KeyDecoder, Code127IsACharacterWhenTheEraseKeyIsCtrlH) {

@@ -18,6 +18,8 @@ class Win32Terminal final : public Terminal {
   ScreenSize Size() override { return {cells_.Columns(), cells_.Rows()}; }
   /// Backspace gives 8; Ctrl-Backspace gives 127, a character.
   uint8_t EraseCharacter() override { return 8; }
+  /// Key events: Esc is Esc at once, and Alt with a key gives nothing.
+  bool EscapeBeginsSequences() override { return false; }
   /// Keys typed ahead are key events: an Enter among them is an Enter.
   int TypedAhead() override { return 0; }
   ScreenWriter& Writer() override { return cells_; }
