@@ -24,6 +24,10 @@ cleanup() {
 trap cleanup EXIT
 cd "$work"
 
+# The prefix and its server first, however long a fresh prefix takes, so
+# that no wait below includes Wine's own start.
+"$wine_run" --prepare >/dev/null 2>&1
+
 failures=0
 fail() {
   echo "FAILED: $*" >&2
@@ -199,8 +203,11 @@ start_dialogue() {  # [redirections for the program, as a shell text]
 }
 screen_text() { tmux capture-pane -p -t "$session"; }
 cursor() { tmux display -p -t "$session" '#{cursor_y},#{cursor_x}'; }
+# Every wait below looks until what it waits for is there; the limits are
+# only how long a loaded machine may take before the test gives up.
+patience=600  # tenths of a second
 wait_for() {  # text that is to appear on the screen
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 "$patience"); do
     screen_text | grep -qF -- "$1" && return 0
     sleep 0.1
   done
@@ -208,19 +215,29 @@ wait_for() {  # text that is to appear on the screen
   screen_text >&2
   return 1
 }
-keys() { tmux send-keys -t "$session" "$@"; sleep 0.3; }
+wait_for_file() {  # a file the program is to make, as a pattern
+  for _ in $(seq 1 "$patience"); do
+    compgen -G "$1" > /dev/null && return 0
+    sleep 0.1
+  done
+  fail "never made: $1"
+  return 1
+}
+# Keys go out at once: each test waits for what shows that the program took
+# the keys before, where their order alone does not tell.
+keys() { tmux send-keys -t "$session" "$@"; }
 row() { screen_text | sed -n "$1p" | sed 's/ *$//'; }
-# The screen is looked at until it shows what is expected, or 5 seconds
-# have passed: Wine echoes at its own pace.
+# The screen is looked at until it shows what is expected: Wine echoes at
+# its own pace.
 expect_row() {  # what, row, text
-  for _ in $(seq 1 50); do
+  for _ in $(seq 1 "$patience"); do
     [ "$(row "$2")" = "$3" ] && return 0
     sleep 0.1
   done
   expect_eq "$1" "$3" "$(row "$2")"
 }
 expect_cursor() {  # what, "row,column" counted from 0
-  for _ in $(seq 1 50); do
+  for _ in $(seq 1 "$patience"); do
     [ "$(cursor)" = "$2" ] && return 0
     sleep 0.1
   done
@@ -315,11 +332,17 @@ case_CommandLineCtrlC() {
   give_away
   tmux -u new-session -d -s "$session" -x 80 -y 25 -c "$work" \
     "bash -c \"trap : INT; env LC_ALL=C.UTF-8 B3D_WINE_HERE=1 '$wine_run' '$exe' - ziel.b3d; echo EXIT=\\\$?; sleep 600\""
-  sleep 1.5
+  # The target (its temporary file, until it is whole) is made after the
+  # handlers are in place and right before the first read of the console.
+  wait_for_file '.b3d-*'
   keys "Vertex 1,2,3" Enter
+  wait_for "Vertex 1,2,3"
   keys C-c
   wait_for "EXIT="
-  expect_eq "exit code" "EXIT=58" "$(screen_text | grep EXIT=)"
+  # The terminal may echo the ^C itself, where Wine left it in its own mode.
+  expect_eq "exit code" "EXIT=58" "$(screen_text | grep -o 'EXIT=[0-9]*')"
+  # The Ctrl-C is no end of the data: no short target takes the name.
+  [ ! -e ziel.b3d ] || fail "a target after Ctrl-C: $(od -c ziel.b3d | head -3)"
 }
 
 case_DialogueReport() {
