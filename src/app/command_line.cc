@@ -21,12 +21,15 @@ void TakeName(CommandLine& line, const char* name) {
 
 bool NamesStandardHandle(const char* name) { return Is(name, "-"); }
 
-CommandLine ParseCommandLine(int count, const char* const* arguments) {
+CommandLine ParseCommandLine(int count, const char* const* arguments, host::PlatformKind platform) {
   CommandLine line;
   bool options_ended = false;
   bool asked = false;  // --help or --version seen
   for (int i = 1; i < count; ++i) {
     const char* argument = arguments[i];
+    if (!options_ended && platform == host::PlatformKind::kWindows && Is(argument, "/?")) {
+      argument = "--help";
+    }
     if (options_ended || !LooksLikeOption(argument)) {
       TakeName(line, argument);
     } else if (Is(argument, "--")) {

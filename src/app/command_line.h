@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/platform_kind.h"
+
 namespace b3d {
 
 /// What the arguments ask for.
@@ -22,9 +24,11 @@ struct CommandLine {
 
 /// Takes apart argv[1] to argv[count - 1]. --help and --version count
 /// anywhere before "--" and win over everything else, the first of them
-/// deciding; "--" ends the options and is not counted; before it, any other
-/// argument that begins with '-' and is not "-" is an unknown option.
-CommandLine ParseCommandLine(int count, const char* const* arguments);
+/// deciding; on Windows "/?" is --help, as for Windows' own programs. "--"
+/// ends the options and is not counted; before it, any other argument that
+/// begins with '-' and is not "-" is an unknown option.
+CommandLine ParseCommandLine(int count, const char* const* arguments,
+                             host::PlatformKind platform = host::kPlatform);
 
 /// True for the name that stands for a standard handle: "-".
 bool NamesStandardHandle(const char* name);

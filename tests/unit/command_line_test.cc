@@ -56,6 +56,35 @@ TEST(CommandLine, EachFormIsTold) {
   }
 }
 
+// "/?" asks for the help on Windows, before "--", as --help does; on Linux
+// it is a name like any other.
+TEST(CommandLine, SlashQuestionIsTheHelpOnWindowsOnly) {
+  struct Case {
+    std::vector<const char*> arguments;
+    Request on_windows;
+    Request on_posix;
+  };
+  const Case cases[] = {
+      {{"/?"}, Request::kHelp, Request::kWrongUsage},
+      {{"a", "/?"}, Request::kHelp, Request::kConvert},
+      {{"/?", "--version"}, Request::kHelp, Request::kVersion},
+      {{"--", "/?", "b"}, Request::kConvert, Request::kConvert},
+      {{"/?x"}, Request::kWrongUsage, Request::kWrongUsage},
+      {{"-?"}, Request::kWrongUsage, Request::kWrongUsage},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> arguments = c.arguments;
+    arguments.insert(arguments.begin(), "b3d-mirror");
+    int count = static_cast<int>(arguments.size());
+    EXPECT_EQ(ParseCommandLine(count, arguments.data(), host::PlatformKind::kWindows).request,
+              c.on_windows)
+        << arguments[1];
+    EXPECT_EQ(ParseCommandLine(count, arguments.data(), host::PlatformKind::kPosix).request,
+              c.on_posix)
+        << arguments[1];
+  }
+}
+
 TEST(CommandLine, AWrongCommandLineSaysWhatIsWrong) {
   CommandLine unknown = Parse({"a", "-q", "--quiet", "b"});
   EXPECT_EQ(unknown.request, Request::kWrongUsage);

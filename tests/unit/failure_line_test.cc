@@ -151,5 +151,28 @@ TEST(Usage, TheUsageNamesBothFormsTheDashAndTheExitCodes) {
   EXPECT_EQ(std::string(VersionLine()).rfind("b3d-mirror ", 0), 0u);
 }
 
+// Each platform's help names its own way of breaking off, and not the
+// other's.
+TEST(Usage, EachPlatformNamesItsOwnKeysAndSignals) {
+  std::string posix = UsageText(host::PlatformKind::kPosix);
+  std::string windows = UsageText(host::PlatformKind::kWindows);
+  for (const char* part : {"kein Terminal", "(Strg+C)", "SIGINT, SIGTERM und SIGHUP das Programm"}) {
+    EXPECT_NE(posix.find(part), std::string::npos) << part;
+  }
+  for (const char* part : {"--help | /? | --version", "keine Konsole", "Strg+C, Strg+Pause",
+                           "beenden Strg+C und Strg+Pause das Programm", "0xC000013A"}) {
+    EXPECT_NE(windows.find(part), std::string::npos) << part;
+  }
+  EXPECT_EQ(windows.find("SIG"), std::string::npos);
+  EXPECT_EQ(windows.find("Terminal"), std::string::npos);
+  EXPECT_EQ(posix.find("/?"), std::string::npos);
+  for (const std::string& usage : {posix, windows}) {
+    EXPECT_NE(usage.find("Exit-Status:\n  0 "), std::string::npos);
+    EXPECT_EQ(usage.back(), '\n');
+    EXPECT_EQ(usage.find('\0'), std::string::npos);
+  }
+  EXPECT_EQ(std::string(UsageText()), UsageText(host::kPlatform));
+}
+
 }  // namespace
 }  // namespace b3d

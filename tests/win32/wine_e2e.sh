@@ -118,6 +118,12 @@ case_CommandLineAsLinux() {
     "b3d-mirror: -: Schreibfehler (Fehler 160)" "$(tr -d '\r' < closed.err)"
   win --version > version.out || fail "--version: exit $?"
   expect_eq "--version" "$("$linux" --version)" "$(cat version.out)"
+  # Windows' own help: the console and its keys, no signals; "/?" asks too.
+  win --help > help.out || fail "--help: exit $?"
+  grep -q "Strg+C und Strg+Pause" help.out || fail "--help does not name Windows' keys"
+  ! grep -q "SIG" help.out || fail "--help names signals"
+  win '/?' > slash-help.out || fail "/?: exit $?"
+  cmp -s help.out slash-help.out || fail "/? is not the help"
   status=0
   win only-one.b3d > /dev/null 2>&1 || status=$?
   expect_eq "one name: exit code" 1 "$status"
