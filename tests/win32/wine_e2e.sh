@@ -286,6 +286,22 @@ case_Dialogue() {
   cmp -s linux.out obj.out || fail "the target differs from the Linux program's"
 }
 
+# Keys come as events: Esc and the key right after it are both taken, and
+# Alt with a letter types nothing, as on the PC.
+case_DialogueKeys() {
+  start_dialogue
+  keys "abc"
+  expect_row "typed" 7 "abc"
+  keys Escape
+  keys "x"
+  expect_row "Esc, and a key at once after it" 7 "x"
+  keys M-y
+  keys "z"
+  expect_row "Alt+y types nothing" 7 "xz"
+  keys C-c
+  wait_for "EXIT="
+}
+
 case_DialogueBreak() {
   start_dialogue
   keys "halb"
@@ -367,6 +383,31 @@ case_DialogueReportRedirected() {
   wait_for "EXIT="
   expect_row "nothing but the exit code below the name" 8 "EXIT=2"
   expect_eq "the report in the file" $'Runtime error 002 at 0000:0214.\r' "$(cat report.txt)"
+}
+
+# A path of 300 characters and more, as source and as target; a ':' that
+# would make a stream of the file, and a part too long for any file
+# system, are a path not found.
+case_LongPathsAndStreams() {
+  make_object 11 quelle.b3d
+  "$linux" quelle.b3d linux.out
+  local part deep
+  part=$(printf 'ordner%.0s' $(seq 1 16))  # 96 characters
+  deep="$part/$part/$part"
+  mkdir -p "$deep"
+  cp quelle.b3d "$deep/quelle.b3d"
+  give_away
+  local windows_deep="${deep//\//\\}"
+  [ "$(printf '%s' "Z:$work/$deep/ziel.b3d" | wc -c)" -ge 300 ] || fail "the path is too short"
+  win "$windows_deep\\quelle.b3d" "$windows_deep\\ziel.b3d" || fail "a long path: exit $?"
+  cmp -s linux.out "$deep/ziel.b3d" || fail "a long path: the target differs"
+  expect_failure 3 "b3d-mirror: ziel.b3d:versteckt: Pfad nicht gefunden (Fehler 003)" \
+    quelle.b3d ziel.b3d:versteckt
+  [ ! -e ziel.b3d ] || fail "a stream left a file behind"
+  local too_long
+  too_long=$(printf 'x%.0s' $(seq 1 256))
+  expect_failure 3 "b3d-mirror: $too_long: Pfad nicht gefunden (Fehler 003)" "$too_long" ziel.b3d
+  expect_failure 3 "b3d-mirror: $too_long: Pfad nicht gefunden (Fehler 003)" quelle.b3d "$too_long"
 }
 
 "case_$case_name"
