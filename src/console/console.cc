@@ -24,6 +24,8 @@ host::StartResult Console::Start() {
   host::ScreenSize size = terminal_.Size();
   screen_.SetSize(size.columns, size.rows);
   decoder_ = KeyDecoder(terminal_.EraseCharacter(), terminal_.EscapeBeginsSequences());
+  editor_.GroupUtf8(terminal_.TypesUtf8());
+  source_in_hand_.Group(terminal_.TypesUtf8());
   typed_ahead_ = terminal_.TypedAhead();
   terminal_.ClearBreak();
   screen_.NoBlinking();  // as the PC's console start cleared the blink bit

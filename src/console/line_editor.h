@@ -13,10 +13,11 @@ namespace b3d {
 /// else, so Ctrl-D and Ctrl-F recall what stood there: at the second
 /// prompt, the first answer.
 ///
-/// A valid UTF-8 sequence typed (or recalled) is one character: shown as
-/// itself in one cell, taken back and recalled whole. Any other byte of
-/// 128-255 is a character of its own, shown as its code page 437 glyph.
-/// The limit of 126 counts bytes.
+/// Where keys may type UTF-8, a valid UTF-8 sequence typed (or recalled) is
+/// one character: shown as itself in one cell, taken back and recalled
+/// whole. Any other byte of 128-255 is a character of its own, shown as its
+/// code page 437 glyph; where every key gives one code page 437 byte, so is
+/// each byte. The limit of 126 counts bytes.
 class LineEditor {
  public:
   static constexpr int kBufferSize = 128;
@@ -24,6 +25,11 @@ class LineEditor {
 
   explicit LineEditor(Screen& screen) : screen_(screen) {}
 
+  /// Whether typed bytes may be UTF-8 sequences; true until told.
+  void GroupUtf8(bool group) {
+    group_utf8_ = group;
+    characters_in_hand_.Group(group);
+  }
   /// Starts a new line at the cursor.
   void Begin();
   /// Handles one key, echoing on the screen; true once Enter finished the
@@ -46,6 +52,7 @@ class LineEditor {
   uint8_t sizes_[kLineLimit] = {};  // the byte count of each character
   int characters_ = 0;
   TypedCharacters characters_in_hand_;  // a UTF-8 sequence still being typed
+  bool group_utf8_ = true;
 };
 
 }  // namespace b3d

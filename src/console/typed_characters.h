@@ -8,9 +8,13 @@ namespace b3d {
 
 /// Gathers typed bytes of 128-255 into characters: a valid UTF-8 sequence
 /// that shows in one cell is one character; any other byte is a character
-/// of its own. Each character completed goes to `take(bytes, count)`.
+/// of its own, and so is every byte where keys type no UTF-8. Each
+/// character completed goes to `take(bytes, count)`.
 class TypedCharacters {
  public:
+  /// Whether bytes may be UTF-8 sequences; true until told.
+  void Group(bool group) { group_ = group; }
+
   /// A byte that continues the sequence in hand waits with it until it is
   /// whole; a byte that cannot lets the bytes in hand go first, each on its
   /// own.
@@ -24,7 +28,7 @@ class TypedCharacters {
       }
       Finish(take);
     }
-    if (Utf8SequenceLength(byte) > 0) {
+    if (group_ && Utf8SequenceLength(byte) > 0) {
       pending_[0] = byte;
       pending_length_ = 1;
       return;
@@ -51,6 +55,7 @@ class TypedCharacters {
  private:
   uint8_t pending_[4] = {};
   int pending_length_ = 0;
+  bool group_ = true;
 };
 
 }  // namespace b3d

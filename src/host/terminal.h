@@ -45,6 +45,10 @@ class Terminal {
   /// key), so that a lone Esc is told only by a pause after it; false where
   /// keys come as events and each key's bytes stand alone.
   virtual bool EscapeBeginsSequences() { return true; }
+  /// Whether typed bytes of 128-255 may be UTF-8 sequences, as a Linux
+  /// terminal types them; false where every key gives one code page 437
+  /// byte.
+  virtual bool TypesUtf8() { return true; }
   /// How many bytes already waited when the console started: typed under
   /// the settings found, so an LF among them was an Enter.
   virtual int TypedAhead() = 0;

@@ -19,8 +19,9 @@ using host::Stop;
 struct ConsoleFixture {
   FakeTerminal terminal;
   Console console{terminal};
-  ConsoleFixture(int columns = 80, int rows = 25) {
+  ConsoleFixture(int columns = 80, int rows = 25, bool types_utf8 = true) {
     terminal.size = {columns, rows};
+    terminal.types_utf8 = types_utf8;
     EXPECT_EQ(console.Start(), host::StartResult::kStarted);
     console.Clear();
   }
@@ -47,6 +48,11 @@ struct ConsoleFixture {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
   }
+};
+
+// A console whose keys give one code page 437 byte each, as on Windows.
+struct Cp437Fixture : ConsoleFixture {
+  Cp437Fixture() : ConsoleFixture(80, 25, false) {}
 };
 
 struct EditCase {
@@ -144,6 +150,31 @@ TEST(LineEditor, Utf8SequencesAreOneCharacter) {
     EXPECT_EQ(f.Typed(c.keys), c.line) << c.what;
     EXPECT_EQ(f.Row(1), c.row) << c.what;
   }
+}
+
+// Where every key is a code page 437 byte, bytes that would make UTF-8 are
+// characters of their own: ├ñ stays two characters, and ß (a lead byte in
+// UTF-8) shows as soon as it is typed.
+TEST(LineEditor, WhereKeysAreCodePage437EachByteIsACharacter) {
+  const EditCase cases[] = {
+      {"box and tilde n", "\xc3\xa4\r", "\xc3\xa4", "\u251c\u00f1"},
+      {"Backspace takes one byte", "\xc3\xa4\x08\r", "\xc3", "\u251c"},
+      {"sharp s and an umlaut", "Stra\xe1" "e \x84\r", "Stra\xe1" "e \x84", "Stra\u00dfe \u00e4"},
+  };
+  for (const EditCase& c : cases) {
+    Cp437Fixture f;
+    EXPECT_EQ(f.Typed(c.keys), c.line) << c.what;
+    EXPECT_EQ(f.Row(1), c.row) << c.what;
+  }
+  Cp437Fixture at_once;
+  at_once.terminal.break_after_keys = 5;
+  at_once.terminal.Type("Stra\xe1" "e");
+  LineText line;
+  EXPECT_EQ(at_once.console.ReadLine(line), Stop::kBreak);
+  EXPECT_EQ(at_once.Row(1), "Stra\u00df^C");
+  Cp437Fixture recall;
+  EXPECT_EQ(recall.Typed("\xc3\xa4x\r"), "\xc3\xa4x");
+  EXPECT_EQ(recall.Typed("\x04\r"), "\xc3") << "recalled byte by byte";
 }
 
 TEST(LineEditor, RecallGivesUtf8CharactersBackWhole) {

@@ -32,6 +32,7 @@ class FakeTerminal final : public host::Terminal, public host::ByteOutput {
   host::ScreenSize size{80, 25};
   uint8_t erase = 127;
   bool escape_sequences = true;
+  bool types_utf8 = true;
   bool started = false, restored = false, start_fails = false;
   bool break_pending = false, termination_pending = false;
   int break_after_keys = -1;
@@ -50,6 +51,7 @@ class FakeTerminal final : public host::Terminal, public host::ByteOutput {
   uint8_t EraseCharacter() override { return erase; }
   host::ScreenWriter& Writer() override { return writer_; }
   bool EscapeBeginsSequences() override { return escape_sequences; }
+  bool TypesUtf8() override { return types_utf8; }
   void Write(const uint8_t* bytes, int count) override {
     ++writes;
     written.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));

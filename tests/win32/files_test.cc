@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "host/win32/arguments.h"
@@ -251,16 +252,23 @@ TEST_F(Win32FilesTest, ANameWindowsWouldMisreadIsAPathNotFound) {
   EXPECT_EQ(Create(too_long + "\\ziel.b3d").error, 3);
 }
 
-TEST_F(Win32FilesTest, NamesAreCodePage437OrUtf8) {
-  IoResult dialogue = Create("B\x84ume.b3d");  // as typed in the dialogue
+// A name typed in the dialogue is code page 437, also after "--"; only the
+// command line's own arguments are UTF-8.
+TEST_F(Win32FilesTest, NamesAreCodePage437OrTheCommandLinesUtf8) {
+  const wchar_t* const dash_dash[] = {L"b3d-mirror", L"--"};
+  Utf8Arguments(2, dash_dash);  // the dialogue, started with "--"
+  IoResult dialogue = Create("B\x84ume.b3d");  // as typed
   ASSERT_EQ(dialogue.error, 0);
   files_.Close(dialogue.value, true);
   EXPECT_NE(Content(Wide(dir_) + L"B\u00e4ume.b3d"), "<missing>");
-  const wchar_t* const arguments[] = {L"b3d-mirror", L"quelle", L"ziel"};
-  Utf8Arguments(3, arguments);  // as the entry does for a command line
-  IoResult command_line = Open("B\xc3\xa4ume.b3d");
-  EXPECT_EQ(command_line.error, 0);
-  if (command_line.error == 0) files_.Close(command_line.value, true);
+  EXPECT_EQ(Open("B\xc3\xa4ume.b3d").error, 2) << "typed bytes are no UTF-8";
+  std::wstring wide_path = Wide(dir_) + L"B\u00e4ume.b3d";
+  const wchar_t* const command_line[] = {L"b3d-mirror", wide_path.c_str(), L"ziel"};
+  const char* const* arguments = Utf8Arguments(3, command_line);
+  const auto* name = reinterpret_cast<const uint8_t*>(arguments[1]);
+  IoResult source = files_.OpenForReading(name, static_cast<int>(std::strlen(arguments[1])));
+  EXPECT_EQ(source.error, 0);
+  if (source.error == 0) files_.Close(source.value, true);
 }
 
 TEST_F(Win32FilesTest, DevicesAndDiskFilesAreTold) {

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 namespace b3d::host {
 namespace {
 
@@ -12,7 +14,6 @@ constexpr int kLineUnits = 32768;
 constexpr int kMaxArguments = kLineUnits / 2 + 1;
 char g_text[3 * kLineUnits + kMaxArguments];
 const char* g_arguments[kMaxArguments + 1];
-bool g_given = false;
 
 }  // namespace
 
@@ -32,10 +33,13 @@ const char* const* Utf8Arguments(int count, const wchar_t* const* arguments) {
     used += length;  // the length counts the NUL
   }
   g_arguments[count] = nullptr;
-  g_given = count > 1;
   return g_arguments;
 }
 
-bool NamesFromCommandLine() { return g_given; }
+bool IsCommandLineName(const uint8_t* name) {
+  auto at = reinterpret_cast<uintptr_t>(name);
+  auto start = reinterpret_cast<uintptr_t>(g_text);
+  return at >= start && at < start + sizeof g_text;
+}
 
 }  // namespace b3d::host

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace b3d::host {
 
 /// The command line as Windows hands it to wmain, in UTF-16, turned into
@@ -7,8 +9,9 @@ namespace b3d::host {
 /// byte texts unchanged.
 const char* const* Utf8Arguments(int count, const wchar_t* const* arguments);
 
-/// Whether the program was given any argument: then the names the file
-/// services are given are UTF-8, else code page 437 bytes as typed.
-bool NamesFromCommandLine();
+/// Whether `name` is one of those arguments: a name from the command line,
+/// in UTF-8. Any other name was typed in the dialogue, in code page 437,
+/// also when the program was started with "--" and nothing else.
+bool IsCommandLineName(const uint8_t* name);
 
 }  // namespace b3d::host

@@ -42,7 +42,7 @@ void* Win32Files::HandleOf(int handle) const {
 DosError Win32Files::WideName(const uint8_t* name, int length) const {
   g_wide[0] = L'\0';
   if (length == 0) return kNoError;
-  bool utf8 = NamesFromCommandLine();
+  bool utf8 = IsCommandLineName(name);
   int count = MultiByteToWideChar(utf8 ? CP_UTF8 : 437, utf8 ? MB_ERR_INVALID_CHARS : 0,
                                   reinterpret_cast<const char*>(name), length, g_wide,
                                   kLongestName - 1);

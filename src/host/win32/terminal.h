@@ -20,6 +20,8 @@ class Win32Terminal final : public Terminal {
   uint8_t EraseCharacter() override { return 8; }
   /// Key events: Esc is Esc at once, and Alt with a key gives nothing.
   bool EscapeBeginsSequences() override { return false; }
+  /// Each key gives its code page 437 byte, so ß (0xE1) is no lead byte.
+  bool TypesUtf8() override { return false; }
   /// Keys typed ahead are key events: an Enter among them is an Enter.
   int TypedAhead() override { return 0; }
   ScreenWriter& Writer() override { return cells_; }
