@@ -67,6 +67,23 @@ TEST(Names, TheConsoleInAnyCase) {
   }
 }
 
+// The device each console name is opened as; the other way round Windows
+// decides, as for any name.
+TEST(Names, EachConsoleNameItsDevice) {
+  auto device = [](ConsoleName name, bool target) {
+    const wchar_t* d = ConsoleDevice(name, target);
+    return d == nullptr ? std::string("(Windows)") : Narrow(d);
+  };
+  EXPECT_EQ(device(ConsoleName::kCon, false), "CONIN$");
+  EXPECT_EQ(device(ConsoleName::kCon, true), "CONOUT$");
+  EXPECT_EQ(device(ConsoleName::kConIn, false), "CONIN$");
+  EXPECT_EQ(device(ConsoleName::kConIn, true), "(Windows)");
+  EXPECT_EQ(device(ConsoleName::kConOut, false), "(Windows)");
+  EXPECT_EQ(device(ConsoleName::kConOut, true), "CONOUT$");
+  EXPECT_EQ(device(ConsoleName::kNone, false), "(Windows)");
+  EXPECT_EQ(device(ConsoleName::kNone, true), "(Windows)");
+}
+
 std::wstring LongForm(const std::wstring& full, int capacity = kLongestName) {
   std::wstring out(static_cast<size_t>(capacity), L'#');
   int length = LongPathForm(full.data(), static_cast<int>(full.size()), out.data(), capacity);

@@ -19,6 +19,14 @@ wchar_t g_full[kLongestName];
 
 DosError LastError(FileStep step) { return DosErrorFromWin32(GetLastError(), step); }
 
+// A console name as its device, read and write; any other name is null.
+HANDLE OpenConsoleName(bool target) {
+  const wchar_t* device = ConsoleDevice(ConsoleNameOf(g_wide, lstrlenW(g_wide)), target);
+  if (device == nullptr) return nullptr;
+  return CreateFileW(device, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
 bool IsDirectory(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info;
   return GetFileInformationByHandle(handle, &info) &&
@@ -80,8 +88,11 @@ bool Win32Files::IsTerminal(int handle) { return IsConsoleHandle(HandleOf(handle
 IoResult Win32Files::OpenForReading(const uint8_t* name, int length) {
   if (DosError error = WideName(name, length)) return {-1, error};
   if (TerminationSignalled()) return kTerminated;
-  HANDLE opened = CreateFileW(g_wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE opened = OpenConsoleName(false);
+  if (opened == nullptr) {
+    opened = CreateFileW(g_wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
   IoResult taken = Take(opened, FileStep::kOpen);
   if (taken.error == kNoError && IsDirectory(opened)) return Refuse(taken.value);
   return taken;
@@ -94,8 +105,11 @@ IoResult Win32Files::OpenForReading(const uint8_t* name, int length) {
 IoResult Win32Files::Create(const uint8_t* name, int length, const FileIdentity& keep) {
   if (DosError error = WideName(name, length)) return {-1, error};
   if (TerminationSignalled()) return kTerminated;
-  HANDLE opened = CreateFileW(g_wide, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE opened = OpenConsoleName(true);
+  if (opened == nullptr) {
+    opened = CreateFileW(g_wide, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
   if (opened == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) {
     Replacement replacement = BeginReplacement(g_wide, nullptr);
     if (replacement.handle != nullptr) return Take(replacement.handle, FileStep::kCreate);

@@ -53,6 +53,20 @@ ConsoleName ConsoleNameOf(const wchar_t* name, int length) {
   return ConsoleName::kNone;
 }
 
+const wchar_t* ConsoleDevice(ConsoleName name, bool target) {
+  switch (name) {
+    case ConsoleName::kCon:
+      return target ? L"CONOUT$" : L"CONIN$";
+    case ConsoleName::kConIn:
+      return target ? nullptr : L"CONIN$";
+    case ConsoleName::kConOut:
+      return target ? L"CONOUT$" : nullptr;
+    case ConsoleName::kNone:
+      break;
+  }
+  return nullptr;
+}
+
 int LongPathForm(const wchar_t* full, int length, wchar_t* out, int capacity) {
   const wchar_t* prefix = L"\\\\?\\";
   int skip = 0;

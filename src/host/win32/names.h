@@ -24,6 +24,11 @@ bool NameIsAcceptable(const wchar_t* name, int length);
 /// The console's names, whatever their case.
 enum class ConsoleName { kNone, kCon, kConIn, kConOut };
 ConsoleName ConsoleNameOf(const wchar_t* name, int length);
+/// The device a console name is opened as, or null for a name that is
+/// left to Windows. CON cannot be opened for reading and writing at once,
+/// and the console's calls need both: as the source it is CONIN$, as the
+/// target CONOUT$.
+const wchar_t* ConsoleDevice(ConsoleName name, bool target);
 
 /// `full`, a full path of `length` units as GetFullPathNameW gives it, in
 /// the form that lifts the limit of 260: `\\?\` before a drive path,

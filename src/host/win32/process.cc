@@ -4,8 +4,9 @@
 
 #include <cstring>
 
-#include "host/win32/signals.h"
 #include "host/win32/key_wait.h"
+#include "host/win32/signals.h"
+#include "host/win32/terminal.h"
 
 namespace b3d::host {
 namespace {
@@ -29,8 +30,7 @@ bool WriteAll(HANDLE handle, const uint8_t* bytes, int count) {
 // its own code page, so one gets them as UTF-16; a file or a pipe gets the
 // bytes.
 bool WriteUtf8(HANDLE handle, const uint8_t* bytes, int count) {
-  DWORD mode = 0;
-  if (!GetConsoleMode(handle, &mode)) return WriteAll(handle, bytes, count);
+  if (!IsConsoleHandle(handle)) return WriteAll(handle, bytes, count);
   while (count > 0) {
     wchar_t wide[kWideLineCapacity];
     int part = count < kWideLineCapacity ? count : kWideLineCapacity;

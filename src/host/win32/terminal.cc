@@ -14,9 +14,15 @@ HANDLE OpenConsole(const wchar_t* name) {
 
 }  // namespace
 
+// GetConsoleMode would need read access on a screen buffer, which CON
+// opened for writing lacks: each direction is asked with a call that needs
+// only its own access, a write of nothing or a count of the waiting input.
 bool IsConsoleHandle(void* handle) {
-  DWORD mode = 0;
-  return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
+  if (GetFileType(handle) != FILE_TYPE_CHAR) return false;
+  DWORD count = 0;
+  return WriteConsoleW(handle, L"", 0, &count, nullptr) ||
+         GetNumberOfConsoleInputEvents(handle, &count);
 }
 
 StartResult Win32Terminal::Start() {

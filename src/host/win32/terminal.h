@@ -44,7 +44,9 @@ class Win32Terminal final : public Terminal {
 };
 
 /// Whether a Windows handle is one of the console's: a process has only
-/// one console, so every console handle is that of the dialogue.
+/// one console, so every console handle is that of the dialogue. It is a
+/// character device that takes a console call for the access it was opened
+/// with, output or input.
 bool IsConsoleHandle(void* handle);
 
 }  // namespace b3d::host
