@@ -29,11 +29,16 @@ struct FileIdentity {
   bool character_device = false;
   uint64_t device = 0;
   uint64_t inode = 0;
+  uint64_t inode_high = 0;      // the upper half of a 128-bit file number (ReFS)
+  bool device_unknown = false;  // the platform could not tell the device
 };
 
-/// Both designate one and the same regular file; devices never count.
+/// Both designate one and the same regular file; devices never count. A
+/// device that could not be told matches any, so that a doubt refuses
+/// rather than cut what may be the source.
 inline bool SameRegularFile(const FileIdentity& a, const FileIdentity& b) {
-  return a.regular && b.regular && a.device == b.device && a.inode == b.inode;
+  return a.regular && b.regular && a.inode == b.inode && a.inode_high == b.inode_high &&
+         (a.device == b.device || a.device_unknown || b.device_unknown);
 }
 
 /// The file services the line files stand on, with the platform's failures

@@ -322,6 +322,29 @@ TEST(LineFile, TheSourceItselfIsNeverTheTarget) {
   EXPECT_EQ(standard.files.reads, 0);
 }
 
+// Two identities are one file when volume and the whole file number agree;
+// a volume the platform could not tell agrees with any.
+TEST(LineFile, OneFileByVolumeAndTheWholeFileNumber) {
+  struct Case {
+    const char* what;
+    host::FileIdentity a, b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"the same", {true, false, 7, 100}, {true, false, 7, 100}, true},
+      {"another volume", {true, false, 7, 100}, {true, false, 8, 100}, false},
+      {"another file", {true, false, 7, 100}, {true, false, 7, 101}, false},
+      {"the upper half differs", {true, false, 7, 100, 1}, {true, false, 7, 100, 2}, false},
+      {"a volume not told", {true, false, 0, 100, 0, true}, {true, false, 7, 100}, true},
+      {"not told, another file", {true, false, 0, 100, 0, true}, {true, false, 7, 101}, false},
+      {"a device", {false, true, 7, 100}, {false, true, 7, 100}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(host::SameRegularFile(c.a, c.b), c.same) << c.what;
+    EXPECT_EQ(host::SameRegularFile(c.b, c.a), c.same) << c.what;
+  }
+}
+
 // The command line tells this refusal from any other denied access.
 TEST(LineFile, ARefusalAsTheSourceIsToldFromOtherDeniedAccess) {
   struct Case {

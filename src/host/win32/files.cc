@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 #include "host/signals.h"
 #include "host/win32/arguments.h"
 #include "host/win32/errors.h"
@@ -140,6 +142,10 @@ IoResult Win32Files::Create(const uint8_t* name, int length, const FileIdentity&
   return taken;
 }
 
+// A disk file is known by its volume and its file number: the 128-bit one
+// of FileIdInfo, unique also on ReFS, or where that is not offered (FAT,
+// older Windows) the 64-bit file index. A disk file that tells neither
+// fails the step: the run cannot know whether it would cut its own source.
 DosError Win32Files::Identify(int handle, FileIdentity& identity) {
   HANDLE h = HandleOf(handle);
   identity = FileIdentity{};
@@ -148,10 +154,21 @@ DosError Win32Files::Identify(int handle, FileIdentity& identity) {
   if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) return LastError(FileStep::kOpen);
   identity.character_device = type == FILE_TYPE_CHAR;
   if (type != FILE_TYPE_DISK) return kNoError;
-  // Wine does not answer for a standard handle that the shell redirected
-  // to a file: such a file has no identity to compare, and is no device.
+  FILE_ID_INFO id;
+  FILE_STANDARD_INFO standard;
+  if (GetFileInformationByHandleEx(h, FileIdInfo, &id, sizeof id) &&
+      GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard)) {
+    identity.regular = !standard.Directory;
+    identity.device = id.VolumeSerialNumber;
+    // Wine tells no volume for a standard handle the shell redirected.
+    identity.device_unknown = id.VolumeSerialNumber == 0;
+    std::memcpy(&identity.inode, id.FileId.Identifier, sizeof identity.inode);
+    std::memcpy(&identity.inode_high, id.FileId.Identifier + sizeof identity.inode,
+                sizeof identity.inode_high);
+    return kNoError;
+  }
   BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(h, &info)) return kNoError;
+  if (!GetFileInformationByHandle(h, &info)) return LastError(FileStep::kOpen);
   identity.regular = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   identity.device = info.dwVolumeSerialNumber;
   identity.inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
