@@ -9,10 +9,15 @@
 #include "host/win32/errors.h"
 #include "host/win32/names.h"
 #include "host/win32/replace_target.h"
+#include "host/win32/signals.h"
 #include "host/win32/terminal.h"
 
 namespace b3d::host {
 namespace {
+
+// How long a console read of 0 bytes waits for the Ctrl-C that may have
+// cut it short.
+constexpr DWORD kCtrlCGraceMs = 100;
 
 // The name being opened, as Windows is given it, and its full path; one
 // name at a time.
@@ -175,16 +180,28 @@ DosError Win32Files::Identify(int handle, FileIdentity& identity) {
   return kNoError;
 }
 
+// The console, read from the command line: Ctrl-C cuts the read short,
+// either as a cancelled read or as 0 bytes, possibly before the control
+// handler's thread has run. Neither is the end of the data: a cancelled
+// read is the break, and 0 bytes are the end only if no Ctrl-C has come
+// within a moment.
 IoResult Win32Files::Read(int handle, uint8_t* buffer, int capacity) {
   if (TerminationSignalled()) return kTerminated;
   HANDLE h = HandleOf(handle);
   DWORD got = 0;
   if (ReadFile(h, buffer, static_cast<DWORD>(capacity), &got, nullptr)) {
+    if (got == 0 && IsConsoleHandle(h) && CommandLineBreakWithin(kCtrlCGraceMs)) {
+      EndForCommandLineBreak();
+    }
     return {static_cast<int>(got), kNoError};
   }
   // A read cancelled for the termination ends the run here.
   if (TerminationSignalled()) return kTerminated;
-  return {0, LastError(FileStep::kRead)};
+  DWORD error = GetLastError();
+  if (error == ERROR_OPERATION_ABORTED && IsConsoleHandle(h) && !DialogueRan()) {
+    EndForCommandLineBreak();
+  }
+  return {0, DosErrorFromWin32(error, FileStep::kRead)};
 }
 
 // A disk file that takes fewer bytes than it was handed is full; a pipe or

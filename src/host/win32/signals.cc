@@ -19,6 +19,8 @@ HANDLE g_wake = nullptr;
 HANDLE g_main_thread = nullptr;
 UINT g_saved_error_mode = 0;
 bool g_installed = false;
+// Without the dialogue: set when Ctrl-C or Ctrl-Break has come.
+HANDLE g_command_line_break = nullptr;
 
 bool Ending() { return InterlockedCompareExchange(&g_ending, 0, 0) != 0; }
 
@@ -56,7 +58,8 @@ BOOL WINAPI OnControl(DWORD event) { return OnControlEvent(event) ? TRUE : FALSE
 BOOL WINAPI EndAtOnce(DWORD event) {
   RemoveReplacementNow();
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-  ExitProcess(STATUS_CONTROL_C_EXIT);
+  if (g_command_line_break != nullptr) SetEvent(g_command_line_break);
+  EndForCommandLineBreak();
 }
 
 // A disk or device failure fails the call; no question is put to the user.
@@ -87,6 +90,7 @@ int OnControlEvent(unsigned long event) {
 // stops; closing the window ends it as Windows ends any program.
 void InstallCommandLineDispositions() {
   FailCriticalErrors();
+  g_command_line_break = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   SetConsoleCtrlHandler(EndAtOnce, TRUE);
 }
 
@@ -128,6 +132,16 @@ void NoteTypedBreak() {
 namespace b3d::host {
 
 bool DialogueRan() { return g_dialogue; }
+
+void EndForCommandLineBreak() {
+  RemoveReplacementNow();
+  ExitProcess(STATUS_CONTROL_C_EXIT);
+}
+
+bool CommandLineBreakWithin(unsigned long ms) {
+  return g_command_line_break != nullptr &&
+         WaitForSingleObject(g_command_line_break, ms) == WAIT_OBJECT_0;
+}
 
 EndingEvent EndedBy() {
   return static_cast<EndingEvent>(InterlockedCompareExchange(&g_ended_by, 0, 0));

@@ -28,6 +28,13 @@ int OnControlEvent(unsigned long event);
 /// A Ctrl-C typed as a key (processed input off) is the break too.
 void NoteTypedBreak();
 
+/// Without the dialogue: ends the process as Ctrl-C and Ctrl-Break end it.
+[[noreturn]] void EndForCommandLineBreak();
+/// Without the dialogue: whether Ctrl-C or Ctrl-Break has come, or comes
+/// within `ms` milliseconds. Never with the dialogue, whose Break the
+/// console carries out.
+bool CommandLineBreakWithin(unsigned long ms);
+
 /// Whether the dialogue's handlers were installed, at any time of the run.
 bool DialogueRan();
 /// The close, logoff or shutdown event that came, if one did.
