@@ -2,6 +2,8 @@
 # Runs a Windows program under Wine, for the tests:
 #   tools/wine-run.sh PROGRAM.exe ARGS...   runs it, with its exit code
 #   tools/wine-run.sh --prepare             makes the prefix, starts a server
+#   tools/wine-run.sh --cmd COMMAND         runs a command line of Windows'
+#                                           cmd in the caller's folder
 # Wine's own launcher is called directly and its debug output is off, so
 # that nothing but the program's output appears. As root the program runs as
 # the user nobody: for root, Wine lets every file be written, and the tests
@@ -51,6 +53,11 @@ if [ "$1" = "--prepare" ]; then
   exit 0
 fi
 [ -f "$home/prefix/system.reg" ] && server_running || prepare
+if [ "$1" = "--cmd" ]; then
+  shift
+  in_wine "$wine" cmd /c "$@"
+  exit $?
+fi
 
 # The program is copied where that user can reach it; it runs in a folder
 # of its own that the user may write to, unless B3D_WINE_HERE is set: then

@@ -298,6 +298,8 @@ case_DialogueKeys() {
   keys M-y
   keys "z"
   expect_row "Alt+y types nothing" 7 "xz"
+  keys "├ñ"
+  expect_row "box and tilde n are two characters, not a UTF-8 ä" 7 "xz├ñ"
   keys C-c
   wait_for "EXIT="
 }
@@ -328,6 +330,68 @@ case_DialogueGlyphs() {
   expect_row "bytes as glyphs" 11 "☺☻äöüß█░╔═╗←[31mrot"
   expect_row "then Fertig." 12 "Fertig."
   expect_row "exit code" 13 "EXIT=0"
+}
+
+# The console by its names as the target: every byte shows as its glyph
+# through the screen, no escape sequence reaches the pane, and "Fertig."
+# stands on the row below.
+case_DialogueConsoleTarget() {
+  printf 'Vertex 1,2,3\r\n\x01\x84\x94\xe1\xdb\xc9\xcd\xbb\x1b[31mrot\r\n' > glyphen.b3d
+  local name
+  for name in CON 'CONOUT$' con; do
+    start_dialogue
+    keys "glyphen.b3d" Enter
+    wait_for "Welchen Namen"
+    keys "$name" Enter
+    wait_for "EXIT="
+    expect_row "$name: the vertex line" 10 "Vertex -1,2,3"
+    expect_row "$name: bytes as glyphs" 11 "☺äöß█╔═╗←[31mrot"
+    expect_row "$name: then Fertig." 12 "Fertig."
+    expect_row "$name: exit code" 13 "EXIT=0"
+    expect_eq "$name: no colour reached the pane" "" \
+      "$(tmux capture-pane -e -p -t "$session" | grep -F $'\e[31m')"
+    tmux kill-session -t "$session"
+    session=
+  done
+}
+
+# The console by its names as the source: typed lines, ended by Ctrl-D at
+# the start of a line.
+case_DialogueConsoleSourceNames() {
+  printf 'Vertex 1,2,3\r\nFace 1,2,3,4\r\n' > getippt.b3d
+  "$linux" getippt.b3d linux.out
+  local name
+  for name in CON 'CONIN$'; do
+    start_dialogue
+    keys "$name" Enter
+    wait_for "Welchen Namen"
+    keys "ziel.b3d" Enter
+    keys "Vertex 1,2,3" Enter "Face 1,2,3,4" Enter
+    keys C-d
+    wait_for "EXIT="
+    expect_row "$name: exit code" 13 "EXIT=0"
+    cmp -s linux.out ziel.b3d || fail "$name: the lines typed: $(od -c ziel.b3d | head -5)"
+    tmux kill-session -t "$session"
+    session=
+  done
+}
+
+# Names typed after `b3d-mirror --` are code page 437 as in the dialogue
+# without it: umlauts and ß work, and ß shows as soon as it is typed.
+case_DialogueUmlautNames() {
+  make_object 6 "B$(printf '\xc3\xa4')ume.b3d"
+  "$linux" "B$(printf '\xc3\xa4')ume.b3d" linux.out
+  start_dialogue "--"
+  keys "Bäume.b3d"
+  expect_row "the typed source" 7 "Bäume.b3d"
+  keys Enter
+  wait_for "Welchen Namen"
+  keys "Straß"
+  expect_row "ß at once" 9 "Straß"
+  keys "e.b3d" Enter
+  wait_for "EXIT="
+  expect_row "exit code" 11 "EXIT=0"
+  cmp -s linux.out "Stra$(printf '\xc3\x9f')e.b3d" || fail "the target Straße.b3d: $(ls)"
 }
 
 # The console as the source: typed lines go into the target, Ctrl-D at the
@@ -408,6 +472,42 @@ case_LongPathsAndStreams() {
   too_long=$(printf 'x%.0s' $(seq 1 256))
   expect_failure 3 "b3d-mirror: $too_long: Pfad nicht gefunden (Fehler 003)" "$too_long" ziel.b3d
   expect_failure 3 "b3d-mirror: $too_long: Pfad nicht gefunden (Fehler 003)" quelle.b3d "$too_long"
+}
+
+# The source's own file as the target through the standard handles: the
+# shell's redirections are refused as Linux refuses them, and the file
+# stays as it was.
+case_SelfAppend() {
+  make_object 9 s.b3d
+  cp s.b3d s.kopie
+  give_away
+  local status=0
+  win - - < s.b3d >> s.b3d 2> err.txt || status=$?
+  expect_eq "- - >> the source: exit code" 5 "$status"
+  expect_eq "- - >> the source: standard error" \
+    "b3d-mirror: -: Ziel ist die Quelle selbst (Fehler 005)" "$(tr -d '\r' < err.txt)"
+  cmp -s s.b3d s.kopie || fail "- - >> the source: the source grew"
+  status=0
+  win - s.b3d < s.b3d 2> err.txt || status=$?
+  expect_eq "- SOURCE < SOURCE: exit code" 5 "$status"
+  expect_eq "- SOURCE < SOURCE: standard error" \
+    "b3d-mirror: s.b3d: Ziel ist die Quelle selbst (Fehler 005)" "$(tr -d '\r' < err.txt)"
+  cmp -s s.b3d s.kopie || fail "- SOURCE < SOURCE: the source was cut"
+}
+
+# Started by `start /wait` in a console of its own, the command-line form
+# ends without waiting for a key. (Wine never gives a program a window of
+# its own, so the decision itself is tested apart from Wine as well.)
+case_CommandLineOwnConsole() {
+  make_object 8 quelle.b3d
+  "$linux" quelle.b3d linux.out
+  cp "$exe" b3d-mirror.exe
+  give_away
+  local status=0
+  timeout 120 "$wine_run" --cmd 'start /wait b3d-mirror.exe quelle.b3d ziel.b3d' \
+    < /dev/null > /dev/null 2>&1 || status=$?
+  expect_eq "start /wait: exit code" 0 "$status"
+  cmp -s linux.out ziel.b3d || fail "start /wait: the target differs"
 }
 
 "case_$case_name"
