@@ -160,6 +160,13 @@ case_FileErrors() {
   expect_failure 5 "b3d-mirror: ordner\\..\\quelle.b3d: Ziel ist die Quelle selbst (Fehler 005)" \
     quelle.b3d 'ordner\..\quelle.b3d'
   cmp -s quelle.b3d quelle.kopie || fail "the source was changed"
+  # A standard input the program was started without is an invalid handle,
+  # as on Linux.
+  local status=0
+  win - ziel.b3d <&- > out.txt 2> err.txt || status=$?
+  expect_eq "a closed standard input: exit code" 6 "$status"
+  expect_eq "a closed standard input: standard error" \
+    "b3d-mirror: -: Ungültiges Handle (Fehler 006)" "$(tr -d '\r' < err.txt)"
   full_disk
 }
 
