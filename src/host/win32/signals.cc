@@ -127,10 +127,6 @@ void NoteTypedBreak() {
   if (!Ending()) Raise(g_break);
 }
 
-}  // namespace b3d::host
-
-namespace b3d::host {
-
 bool DialogueRan() { return g_dialogue; }
 
 void EndForCommandLineBreak() {
