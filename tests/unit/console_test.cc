@@ -387,6 +387,15 @@ TEST(Console, TheTerminalAsSourceHandsOnFinishedLines) {
   }
 }
 
+// Where every key is a code page 437 byte, the source takes each byte as a
+// character of its own, and Backspace takes back one byte.
+TEST(Console, WhereKeysAreCodePage437TheSourceTakesEachByteAlone) {
+  Cp437Fixture f;
+  f.TypeWithPauses("B\xc3\xa4\x7f" "e \xe1\r\x1a");
+  EXPECT_EQ(ReadAll(f.console), "B\xc3" "e \xe1\r\n");
+  EXPECT_EQ(f.Row(1), "B\u251c" "e \u00df");
+}
+
 // Pieces of a long line are handed on as they are: never half a character.
 TEST(Console, TheTerminalAsSourceHandsOnWholeCharacters) {
   ConsoleFixture f;
