@@ -236,6 +236,39 @@ TEST_F(ConsoleTest, CtrlBreakDuringTheConversionTakesEffectAfterFertig) {
   EXPECT_TRUE(SameSettings(session.SettingsBefore(), session.SettingsNow()));
 }
 
+// "Fertig." and "^C" leave an existing target as it was, unless it is one
+// written in place (a second name): that one holds the whole blocks written
+// before the Break, never the last one.
+TEST_F(ConsoleTest, CtrlBreakAfterFertigKeepsAnOldTargetOrWhatWasWrittenInPlace) {
+  std::string source, mirrored;
+  for (int i = 0; i < 20; ++i) {
+    source += "vertex 1,2,3\r\n";
+    mirrored += "vertex -1,2,3\r\n";  // 300 bytes: two whole blocks, and 44 more
+  }
+  const std::string old_target = "; the old target\r\n";
+  for (bool second_name : {false, true}) {
+    SCOPED_TRACE(second_name ? "written in place" : "replaced at the end");
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directory(dir_);
+    WriteFile(InDir("out.b3d"), old_target);
+    if (second_name) {
+      ASSERT_EQ(link(InDir("out.b3d").c_str(), InDir("other.b3d").c_str()), 0);
+    }
+    PtySession session(kProgram, Options());
+    int writer = StartWithPipeSource(session, "out.b3d");
+    ASSERT_GE(writer, 0);
+    session.Type("\x03");
+    session.Settle(0.2);
+    ASSERT_EQ(write(writer, source.data(), source.size()), static_cast<ssize_t>(source.size()));
+    close(writer);
+    EXPECT_EQ(session.Finish(), 255);
+    EXPECT_EQ(session.Row(10), "Fertig.");
+    EXPECT_EQ(session.Row(11), "^C");
+    EXPECT_EQ(ReadFile(InDir("out.b3d")), second_name ? mirrored.substr(0, 256) : old_target);
+    EXPECT_EQ(TemporaryFiles(dir_), std::vector<std::string>{});
+  }
+}
+
 TEST_F(ConsoleTest, SigtermAndSighupEndTheRunAtOnceWithoutCtrlC) {
   for (int signo : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signo);
