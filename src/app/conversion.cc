@@ -24,8 +24,11 @@ bool Conversion::Convert() {
     if (at_end) return true;
     source_.ReadLine(line_);
     if (IoStop(Checkpoint::kReadSourceLine)) return false;
-    face_slots_.Empty();
-    MirrorLine(line_, face_slots_);
+    // The files still take lines of 255: the rules work on a copy.
+    mirrored_.Clear();
+    mirrored_.AppendBytes(line_.Bytes(), line_.Length());
+    object_.Mirror(mirrored_);
+    line_ = LineText::FromBytes(mirrored_.Bytes(), mirrored_.Length());
     target_.WriteLine(line_);
     if (IoStop(Checkpoint::kWriteTargetLine)) return false;
   }

@@ -8,7 +8,8 @@
 #include "host/dos_error.h"
 #include "host/files.h"
 #include "host/stop.h"
-#include "mirror/mirror_line.h"
+#include "mirror/object_mirror.h"
+#include "text/line_buffer.h"
 #include "text/line_text.h"
 
 namespace b3d {
@@ -69,7 +70,8 @@ class Conversion {
   LineFile source_;
   LineFile target_;
   LineText line_;
-  FaceSlots face_slots_;
+  LineBuffer mirrored_;
+  ObjectMirror object_;
   RunEnd end_;
 };
 

@@ -1,23 +1,23 @@
 #pragma once
 
-#include "text/line_text.h"
+#include <cstdint>
+
+#include "mirror/command_word.h"
+#include "mirror/object_format.h"
+#include "text/line_buffer.h"
 
 namespace b3d {
 
-/// Working storage of one MirrorLine call: the first, second and third index
-/// of a face line, and whatever follows the third. Empty on entry.
-struct FaceSlots {
-  LineText slot[4];
-  void Empty() {
-    for (LineText& s : slot) s.Clear();
-  }
-};
-
-/// Rewrites one b3d line in place, as a mirror in x changes it: a vertex
-/// line gets the sign of its x and of its normal's x toggled, a face line
-/// gets its index list reversed, Translate, Rotate and Shear get the signs
-/// that depend on x toggled. A comment (from the first ';') stays as it is,
-/// and every other line too. Does no input or output and cannot fail.
-void MirrorLine(LineText& line, FaceSlots& slots);
+/// Rewrites one line of an object in `format` (b3d or CSV) in place, as a
+/// mirror in x changes it. The line's text begins at `from` (past a
+/// byte-order mark): blanks, a command word, what follows it and a comment
+/// from the first ';'. A vertex line gets its x and its normal's x toggled,
+/// Translate its x, Rotate its axis' y and z, Shear its x of direction and
+/// of shear vector; a face line gets the values of its index list in
+/// reverse order, every comma and blank where it was. The word is kept as
+/// written, the comment and every other line too, byte for byte. `scratch`
+/// has room for a line. Returns the command the word names; does no input or
+/// output and cannot fail.
+Command MirrorLine(LineBuffer& line, int from, Format format, uint8_t* scratch);
 
 }  // namespace b3d

@@ -20,7 +20,7 @@ TEST_F(RunTest, ANormalRunMirrorsTheObjectAndSaysFertig) {
   EXPECT_EQ(session.Finish(), 0);
 
   EXPECT_EQ(ReadFile(InDir("out.b3d")),
-            "# cube\r\nvertex -1,2,3\r\nvertex 1,2,3\r\nface 4,3,2,1\r\nface 3,2,1\r\nend\r\n");
+            "# cube\r\nvertex -1,2,3\r\nvertex 1,2,3\r\nface 4,3,2,1\r\nFace 3,2,1\r\nend\r\n");
   const char* expected_rows[] = {
       "Dieses Programm spiegelt b3d-Dateien an der z-Achse.",
       "Achtung: Der Dateiname darf maximal 8 Zeichen lang sein.",

@@ -3,305 +3,334 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <map>
 #include <string>
 #include <vector>
 
-#include "reference_text.h"
-#include "test_text.h"
+#include "mirror/object_mirror.h"
 
 namespace b3d {
 namespace {
 
-using testing::Str;
-using testing::Text;
+constexpr Format kB3d = Format::kB3d;
+constexpr Format kCsv = Format::kCsv;
 
-std::string Mirrored(const std::string& line) {
-  LineText text = Text(line);
-  FaceSlots slots;
-  slots.Empty();
-  MirrorLine(text, slots);
-  return Str(text);
+const char* FormatName(Format format) { return format == kCsv ? "CSV" : "b3d"; }
+
+// Large: kept apart from the stack, which is small on some platforms.
+LineBuffer g_line;
+ObjectMirror g_mirror;
+
+void Fill(LineBuffer& line, const std::string& text) {
+  line.Clear();
+  line.AppendBytes(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size()));
+}
+
+std::string Text(const LineBuffer& line) {
+  return std::string(reinterpret_cast<const char*>(line.Bytes()), static_cast<size_t>(line.Length()));
+}
+
+/// The first line of an object in `format`, as the mirror writes it.
+std::string Mirrored(Format format, const std::string& line) {
+  g_mirror.Begin(format);
+  Fill(g_line, line);
+  g_mirror.Mirror(g_line);
+  return Text(g_line);
 }
 
 struct LineCase {
+  Format format;
   const char* read;
-  const char* written;
+  const char* written;  // nullptr: the line stays as it is
 };
 
 TEST(MirrorLine, LinesAsReadAndAsWritten) {
   const LineCase cases[] = {
-      {"vertex 1,2,3", "vertex -1,2,3"},
-      {"vertex -1,2,3", "vertex 1,2,3"},
-      {"Vertex 1,-2,3", "Vertex -1,-2,3"},
-      {"vertex -1,-2,3", "vertex 1,-2,3"},
-      {"vertex 0,0,0", "vertex -0,0,0"},
-      {"vertex  1", "vertex  -1"},
-      {"vertex  -1", "vertex  1"},
-      {"vertex-1,2,3", "vertex1,2,3"},
-      {"vertex1,2,3", "vertex-1,2,3"},
-      {"vertex", "vertex"},
-      {"vertex ", "vertex "},
-      {"vertex -", "vertex "},
-      {"VERTEX 1,2,3", "VERTEX 1,2,3"},
-      {" vertex 1,2,3", " vertex 1,2,3"},
-      {"verte", "verte"},
-      {"face 1,2,3", "face 3,2,1"},
-      {"Face 1,2,3,4", "face 4,3,2,1"},
-      {"face 10,20,30", "face 30,20,10"},
-      {"face 1,2,3,4,5", "face 5,4,3,2,1"},
-      {"face 1,2,3,4,5,6", "face 6,5,4,3,2,1"},
-      {"face 1, 2, 3, 4", "face 4,3,2,1"},
-      {"face 1,  2,3", "face 3, 2,1"},
-      {"face  1,2,3", "face 3,2,1"},
-      {"face   1,2,3", "face 3,2, 1"},
-      {"face 1,2,3 ", "face 3,2,1"},
-      {"face 1,2,3  ", "face 3 ,2,1"},
-      {"face 1 ,2,3,4", "face 4,3,2,1"},
-      {"face 1,2,3,4 5", "face 45,3,2,1"},
-      {"face 1,,3,4", "face 4,3,,1"},
-      {"face 1,2,3,", "face 3,2,1"},
-      {"face 1,2,3,4,", "face 4,3,2,1,"},
-      {"facet 1,2,3", "face 3,2,1"},
-      {"face1,2,3", "face 3,2,"},
-      {"face 1,2", "face 2,1"},
-      {"face 1", "face 1"},
-      {"face", "face "},
-      {"face ", "face "},
-      {"face 1 2 3", "face 123"},
-      {"FACE 1,2,3", "FACE 1,2,3"},
-      {"  face 1,2,3", "  face 1,2,3"},
-      {"fac", "fac"},
-      {"", ""},
-      {"# comment 1,2,3", "# comment 1,2,3"},
-      // Face2, trailing commas, blanks before commas, comments
-      {"Face2 0,1,2,3", "face2 3,2,1,0"},
-      {"Face2 3,2,1,0,", "face2 0,1,2,3,"},
-      {"face 1,2,3,,", "face 3,2,1,,"},
-      {"face 1 ,2 ,3", "face 3,2,1"},
-      {"Face 0,1,2,3 ; Oberseite", "face 3,2,1,0; Oberseite"},
-      {"face 1,2,3,4,\t", "face 4,3,2,1,\t"},
-      {"face 1,2,3,4\t,", "face 4\t,3,2,1,"},
-      {"face;1,2,3", "face ;1,2,3"},
-      {"face2;", "face2 ;"},
-      {"face 1,2;3,4", "face 2,1;3,4"},
-      // every x component, one toggle each
-      {"Vertex  -1.8, 0.3,24.7", "Vertex  1.8, 0.3,24.7"},
-      {"Vertex +1.5,0,0", "Vertex -1.5,0,0"},
-      {"vertex 2.2,4.00,-0.8;0", "vertex -2.2,4.00,-0.8;0"},
-      {"Vertex -1,2,3,-0.5,1,0", "Vertex 1,2,3,0.5,1,0"},
-      {"Vertex 1,2,3,", "Vertex -1,2,3,"},
-      {"vertex\t1,2,3, 0.5,0,1", "vertex\t-1,2,3, -0.5,0,1"},
-      {"vertex ,2,3", "vertex ,2,3"},
-      {"vertex ;1,2,3", "vertex ;1,2,3"},
-      {"vertex 1,2,3;,4", "vertex -1,2,3;,4"},
-      {"translate 9,0,0", "translate -9,0,0"},
-      {"TranslateAll -2.5, 0, 125", "TranslateAll 2.5, 0, 125"},
-      {"Translate\t1,2,3", "Translate\t-1,2,3"},
-      {"Rotate 0,1,0,30", "Rotate 0,-1,-0,30"},
-      {"rotateall 1, -1,+1, 45", "rotateall 1, 1,-1, 45"},
-      {"Shear 1,0,0,0,1,0,0.5", "Shear -1,0,0,-0,1,0,0.5"},
-      {"ShearAll 1,0,0,0,1,0,0.5", "ShearAll -1,0,0,-0,1,0,0.5"},
-      {"translate +3,1", "translate -3,1"},
-      {"Translate ; 1,2,3", "Translate ; 1,2,3"},
-      {"Translation 1,2,3", "Translation 1,2,3"},
-      {"TRANSLATE 1,0,0", "TRANSLATE 1,0,0"},
-      {"Rotate,0,1,0,30", "Rotate,0,1,0,30"},
-      {"Scale -1,1,1", "Scale -1,1,1"},
-      {"Cube 1,2,3", "Cube 1,2,3"},
-      {"Cylinder 7,1,1,2", "Cylinder 7,1,1,2"},
-      {"[MeshBuilder]", "[MeshBuilder]"},
+      // faces keep their layout and their word
+      {kB3d, "Face2 0,1,2,3", "Face2 3,2,1,0"},
+      {kB3d, "Face 0,1,2,3 ; Oberseite", "Face 3,2,1,0 ; Oberseite"},
+      {kB3d, "face 1 ,2 ,3", "face 3 ,2 ,1"},
+      {kB3d, "face 1,2,3,", "face 3,2,1,"},
+      {kB3d, "face 1,2,3,,", "face 3,2,1,,"},
+      {kB3d, "Face                      0,1,2,3", "Face                      3,2,1,0"},
+      {kB3d, "Face2\t0,1,2,3", "Face2\t3,2,1,0"},
+      {kB3d, "face 0, 1, 2", "face 2, 1, 0"},
+      {kB3d, "FACE 4,5,6", "FACE 6,5,4"},
+      {kB3d, "face 1 2 3", nullptr},
+      {kB3d, "facet 1,2,3", nullptr},
+      {kB3d, "face1,2,3", nullptr},
+      {kB3d, "face", nullptr},
+      {kB3d, "face ", nullptr},
+      {kB3d, "face 1", nullptr},
+      {kB3d, "face 1,2", "face 2,1"},
+      {kB3d, "\tface 0,1,2", "\tface 2,1,0"},
+      {kB3d, "  face 1,2,3", "  face 3,2,1"},
+      {kB3d, "Face 1,2,3,4", "Face 4,3,2,1"},
+      {kB3d, "face 10,20,30", "face 30,20,10"},
+      {kB3d, "face 1,2,3,4,5,6", "face 6,5,4,3,2,1"},
+      {kB3d, "face 1, 2, 3, 4", "face 4, 3, 2, 1"},
+      {kB3d, "face 1,  2,3", "face 3,  2,1"},
+      {kB3d, "face  1,2,3", "face  3,2,1"},
+      {kB3d, "face 1,2,3 ", "face 3,2,1 "},
+      {kB3d, "face 1 ,2,3,4", "face 4 ,3,2,1"},
+      {kB3d, "face 1,2,3,4 5", "face 4 5,3,2,1"},
+      {kB3d, "face 1,,3,4", "face 4,3,,1"},
+      {kB3d, "face 1, ,3,4", "face 4, 3,,1"},
+      {kB3d, "Face2 3,2,1,0,", "Face2 0,1,2,3,"},
+      {kB3d, "face 1,2,3,4,\t", "face 4,3,2,1,\t"},
+      {kB3d, "face 1,2,3,4\t,", "face 4,3,2,1\t,"},
+      {kB3d, "face;1,2,3", nullptr},
+      {kB3d, "face2;", nullptr},
+      {kB3d, "face 1,2;3,4", "face 2,1;3,4"},
+      {kB3d, "Face ,1,2,3", "Face ,3,2,1"},
+      {kB3d, "Face , ,1,2", "Face , ,2,1"},
+      {kB3d, "AddFace 0,1,2", "AddFace 2,1,0"},
+      // signs: every x component by one toggle
+      {kB3d, "TranslateALL -0.5,2.051,6.7", "TranslateALL 0.5,2.051,6.7"},
+      {kB3d, "TRANSLATEALL +0.718,+0.000,+0.000", "TRANSLATEALL -0.718,+0.000,+0.000"},
+      {kB3d, "Rotateall 0,1,0,90", "Rotateall 0,-1,-0,90"},
+      {kB3d, "VERTEX 1,2,3", "VERTEX -1,2,3"},
+      {kB3d, "  Vertex 1,2,3", "  Vertex -1,2,3"},
+      {kB3d, " vertex 1,2,3", " vertex -1,2,3"},
+      {kB3d, "AddVertex 1,2,3", "AddVertex -1,2,3"},
+      {kB3d, "vertex 1,2,3", "vertex -1,2,3"},
+      {kB3d, "vertex -1,2,3", "vertex 1,2,3"},
+      {kB3d, "Vertex 1,-2,3", "Vertex -1,-2,3"},
+      {kB3d, "vertex -1,-2,3", "vertex 1,-2,3"},
+      {kB3d, "vertex 0,0,0", "vertex -0,0,0"},
+      {kB3d, "vertex  1", "vertex  -1"},
+      {kB3d, "vertex  -1", "vertex  1"},
+      {kB3d, "vertex-1,2,3", nullptr},
+      {kB3d, "vertex1,2,3", nullptr},
+      {kB3d, "vertex", nullptr},
+      {kB3d, "vertex ", nullptr},
+      {kB3d, "vertex -", "vertex "},
+      {kB3d, "Vertex  -1.8, 0.3,24.7", "Vertex  1.8, 0.3,24.7"},
+      {kB3d, "Vertex +1.5,0,0", "Vertex -1.5,0,0"},
+      {kB3d, "vertex 2.2,4.00,-0.8;0", "vertex -2.2,4.00,-0.8;0"},
+      {kB3d, "Vertex -1,2,3,-0.5,1,0", "Vertex 1,2,3,0.5,1,0"},
+      {kB3d, "Vertex 1,2,3,", "Vertex -1,2,3,"},
+      {kB3d, "vertex\t1,2,3, 0.5,0,1", "vertex\t-1,2,3, -0.5,0,1"},
+      {kB3d, "vertex ,2,3", nullptr},
+      {kB3d, "vertex ;1,2,3", nullptr},
+      {kB3d, "vertex 1,2,3;,4", "vertex -1,2,3;,4"},
+      {kB3d, "translate 9,0,0", "translate -9,0,0"},
+      {kB3d, "TRANSLATE 1,0,0", "TRANSLATE -1,0,0"},
+      {kB3d, "TranslateAll -2.5, 0, 125", "TranslateAll 2.5, 0, 125"},
+      {kB3d, "Translate\t1,2,3", "Translate\t-1,2,3"},
+      {kB3d, "translate +3,1", "translate -3,1"},
+      {kB3d, "Rotate 0,1,0,30", "Rotate 0,-1,-0,30"},
+      {kB3d, "rotateall 1, -1,+1, 45", "rotateall 1, 1,-1, 45"},
+      {kB3d, "Shear 1,0,0,0,1,0,0.5", "Shear -1,0,0,-0,1,0,0.5"},
+      {kB3d, "SHEARALL 1,0,0,0,1,0,0.5", "SHEARALL -1,0,0,-0,1,0,0.5"},
+      // no command of the rules
+      {kB3d, "Translation 1,2,3", nullptr},
+      {kB3d, "Translate,5,0,0", nullptr},
+      {kB3d, "Rotate,0,1,0,30", nullptr},
+      {kB3d, "Translate ; 1,2,3", nullptr},
+      {kB3d, "Scale -1,1,1", nullptr},
+      {kB3d, "Cube 1,2,3", nullptr},
+      {kB3d, "[MeshBuilder]", nullptr},
+      {kB3d, "# comment 1,2,3", nullptr},
+      {kB3d, "; vertex 1,2,3", nullptr},
+      {kB3d, "", nullptr},
+      // CSV
+      {kCsv, "AddVertex, 1, 2, 3, -0.5, 0, 1", "AddVertex, -1, 2, 3, 0.5, 0, 1"},
+      {kCsv, "AddVertex,-1.25,0,4", "AddVertex,1.25,0,4"},
+      {kCsv, "AddFace, 0, 1, 2, 3", "AddFace, 3, 2, 1, 0"},
+      {kCsv, "AddFace2,0,1,2,", "AddFace2,2,1,0,"},
+      {kCsv, "Addface,1,2,3 ;Deckel", "Addface,3,2,1 ;Deckel"},
+      {kCsv, "Translate, 5, 0, 0", "Translate, -5, 0, 0"},
+      {kCsv, "RotateAll,0,1,0,90", "RotateAll,0,-1,-0,90"},
+      {kCsv, "ShearAll, 1, 0, 0, 0, 1, 0, 0.5", "ShearAll, -1, 0, 0, -0, 1, 0, 0.5"},
+      {kCsv, "Vertex,1,2,3", "Vertex,-1,2,3"},
+      {kCsv, "AddVertex 1,2,3", nullptr},
+      {kCsv, "CreateMeshBuilder", nullptr},
+      {kCsv, "SetTextureCoordinates, 0, 1, 0", nullptr},
+      {kCsv, "Cylinder, 16, 1, 1, 2", nullptr},
+      {kCsv, "AddFace, ,1,2,3", "AddFace, ,3,2,1"},
+      {kCsv, "  AddVertex , 1,2,3", "  AddVertex , -1,2,3"},
+      {kCsv, "\tADDFACE,0,1,2", "\tADDFACE,2,1,0"},
+      {kCsv, "addvertex,1,2,3,1,0,0", "addvertex,-1,2,3,-1,0,0"},
+      {kCsv, "AddVertex,+1,2", "AddVertex,-1,2"},
+      {kCsv, "Face2, 0, 1, 2", "Face2, 2, 1, 0"},
+      {kCsv, "TranslateAll\t,\t1", "TranslateAll\t,\t-1"},
+      {kCsv, "Translate,,5", nullptr},
+      {kCsv, "AddVertex", nullptr},
+      {kCsv, "AddVertex;1,2", nullptr},
+      {kCsv, "AddVertex,1,2,3;,4", "AddVertex,-1,2,3;,4"},
+      {kCsv, "Add Vertex, 1, 2, 3", nullptr},
+      {kCsv, "AddFaces, 0, 1, 2", nullptr},
+      {kCsv, "AddFace,0", nullptr},
+      {kCsv, "AddFace,0,1 2,3", "AddFace,3,1 2,0"},
   };
   for (const LineCase& c : cases) {
-    EXPECT_EQ(Mirrored(c.read), c.written) << "line read: «" << c.read << "»";
+    std::string written = c.written != nullptr ? c.written : c.read;
+    EXPECT_EQ(Mirrored(c.format, c.read), written) << FormatName(c.format) << " line read: «" << c.read << "»";
   }
+}
+
+TEST(MirrorLine, AByteOrderMarkBeforeTheFirstLineStays) {
+  const std::string mark = "\xEF\xBB\xBF";
+  EXPECT_EQ(Mirrored(kB3d, mark + "Vertex 1,2,3"), mark + "Vertex -1,2,3");
+  EXPECT_EQ(Mirrored(kCsv, mark + "AddVertex, 1, 2, 3"), mark + "AddVertex, -1, 2, 3");
+  EXPECT_EQ(Mirrored(kCsv, mark + " AddFace,0,1,2"), mark + " AddFace,2,1,0");
+  EXPECT_EQ(Mirrored(kCsv, mark), mark);
+  // Only before the first line: later it is a byte of the word.
+  g_mirror.Begin(kB3d);
+  Fill(g_line, "[MeshBuilder]");
+  g_mirror.Mirror(g_line);
+  Fill(g_line, mark + "Vertex 1,2,3");
+  g_mirror.Mirror(g_line);
+  EXPECT_EQ(Text(g_line), mark + "Vertex 1,2,3");
 }
 
 TEST(MirrorLine, OtherLinesPassByteForByte) {
   std::string odd("\x01\xff\x1a\nxyz\0end", 11);
-  EXPECT_EQ(Mirrored(odd), odd);
+  EXPECT_EQ(Mirrored(kB3d, odd), odd);
+  EXPECT_EQ(Mirrored(kCsv, odd), odd);
 }
 
-TEST(MirrorLine, VertexLinesOf255Characters) {
-  std::string plus = "vertex 1," + std::string(246, '7');
-  ASSERT_EQ(plus.size(), 255u);
-  std::string written = Mirrored(plus);
-  EXPECT_EQ(written, "vertex -1," + std::string(245, '7'));
+TEST(MirrorLine, LongLinesAreMirroredWhole) {
+  std::string nines(300, '9');
+  EXPECT_EQ(Mirrored(kB3d, "vertex 1" + nines), "vertex -1" + nines);
+  EXPECT_EQ(Mirrored(kCsv, "AddVertex, 1, 2, 3, 4" + nines), "AddVertex, -1, 2, 3, -4" + nines);
 
-  std::string minus = "vertex -1," + std::string(245, '7');
-  ASSERT_EQ(minus.size(), 255u);
-  EXPECT_EQ(Mirrored(minus), "vertex 1," + std::string(245, '7'));
+  // The longest line there is room for, and what two signs make of it.
+  std::string digits(LineBuffer::kCapacity - std::string("vertex 1,2,3,4").size(), '7');
+  std::string longest = "vertex 1,2,3,4" + digits;
+  ASSERT_EQ(longest.size(), static_cast<size_t>(LineBuffer::kCapacity));
+  EXPECT_EQ(Mirrored(kB3d, longest), "vertex -1,2,3,-4" + digits);
+
+  std::string list = "AddFace, 1";
+  while (list.size() < static_cast<size_t>(LineBuffer::kCapacity) - 10) list += ", 2";
+  list += ", 3 ;x";
+  std::string reversed = "AddFace, 3" + list.substr(10, list.size() - 16) + ", 1 ;x";
+  EXPECT_EQ(Mirrored(kCsv, list), reversed);
 }
 
-TEST(MirrorLine, FaceLinesOf255Characters) {
-  std::string twos = "face 1," + std::string(248, '2');
-  ASSERT_EQ(twos.size(), 255u);
-  EXPECT_EQ(Mirrored(twos), "face " + std::string(248, '2') + ",1");
+// The rules as they are written down, on whole strings, one step after the
+// other: the reference the in-place rules must match.
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-  std::string ones = "face " + std::string(250, '1');
-  EXPECT_EQ(Mirrored(ones), ones);
-
-  // A face line that gains a character: the comment's end is cut.
-  std::string keyword_only = "face;" + std::string(250, 'c');
-  EXPECT_EQ(Mirrored(keyword_only), "face ;" + std::string(249, 'c'));
+std::string Trimmed(const std::string& s, size_t& lead, size_t& trail) {
+  lead = 0;
+  while (lead < s.size() && IsBlank(s[lead])) ++lead;
+  trail = s.size();
+  while (trail > lead && IsBlank(s[trail - 1])) --trail;
+  return s.substr(lead, trail - lead);
 }
 
-TEST(MirrorLine, TogglesOnALineOf255CharactersAreCutOneAfterTheOther) {
-  // Both insertions cut the line: the first takes the comment, the second
-  // the normal's digit.
-  std::string line = "Vertex 1,2," + std::string(241, '3') + ",4;";
-  ASSERT_EQ(line.size(), 255u);
-  EXPECT_EQ(Mirrored(line), "Vertex -1,2," + std::string(241, '3') + ",-");
-  // The first insertion cuts off the comma that began the normal's x.
-  std::string no_normal = "Vertex 1,2," + std::string(243, '3') + ",";
-  ASSERT_EQ(no_normal.size(), 255u);
-  EXPECT_EQ(Mirrored(no_normal), "Vertex -1,2," + std::string(243, '3'));
-}
-
-// The rules step by step as they are written down, every change made with
-// the text operations and every position found with Locate: the reference
-// the rules must match.
-
-// Argument k of `text` begins after the command word (that ends before
-// `first`) or after the (k-1)th comma, and ends at the next comma.
-LineText ToggleByTheLetter(const LineText& text, int k, int first) {
-  int start = first;
-  for (int commas = 1; commas < k; ++commas) {
-    int comma = Locate(Slice(text, static_cast<int16_t>(start), 255), ",");
-    if (comma == 0) return text;
-    start += comma;
+std::vector<std::string> SplitAtCommas(const std::string& s) {
+  std::vector<std::string> items;
+  size_t start = 0;
+  for (;;) {
+    size_t comma = s.find(',', start);
+    items.push_back(s.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (comma == std::string::npos) return items;
+    start = comma + 1;
   }
-  LineText argument = Slice(text, static_cast<int16_t>(start), 255);
-  int comma = Locate(argument, ",");
-  if (comma != 0) argument = Slice(argument, 1, static_cast<int16_t>(comma - 1));
-  for (int i = 1; i <= argument.Length(); ++i) {
-    LineText c = Slice(argument, static_cast<int16_t>(i), 1);
-    if (Equals(c, " ") || Equals(c, "\t")) continue;
-    auto at = static_cast<int16_t>(start + i - 1);
-    if (Equals(c, "-")) return RemoveAt(text, at, 1);
-    if (Equals(c, "+")) return InsertAt(RemoveAt(text, at, 1), "-", at);
-    return InsertAt(text, "-", at);
-  }
-  return text;
 }
 
-bool BlankItem(const LineText& item) {
-  for (int i = 1; i <= item.Length(); ++i) {
-    LineText c = Slice(item, static_cast<int16_t>(i), 1);
-    if (!Equals(c, " ") && !Equals(c, "\t")) return false;
-  }
-  return true;
-}
-
-LineText FaceRuleByTheLetter(const LineText& text) {
-  bool face2 = Equals(Slice(text, 5, 1), "2");
-  LineText rest = RemoveAt(text, 1, 5);
-  LineText slot[4];
-  auto step = [&](LineText& s) {
-    if (Locate(rest, " ") == 1) rest = RemoveAt(rest, 1, 1);
-    s = Extend(s, Slice(rest, 1, 1));
-    rest = RemoveAt(rest, 1, 1);
-  };
-  for (int i = 0; i < 3; ++i) {
-    do step(slot[i]);
-    while (Locate(rest, ",") != 1 && rest.Length() != 0);
-    rest = RemoveAt(rest, 1, 1);
-  }
-  do step(slot[3]);
-  while (rest.Length() != 0);
-  std::vector<LineText> items;
-  for (LineText s : slot) {
-    if (s.Length() == 0) continue;
-    for (int comma = Locate(s, ","); comma != 0; comma = Locate(s, ",")) {
-      items.push_back(Slice(s, 1, static_cast<int16_t>(comma - 1)));
-      s = RemoveAt(s, 1, static_cast<int16_t>(comma));
-    }
-    items.push_back(s);
-  }
-  size_t kept = items.size();
-  while (kept > 0 && BlankItem(items[kept - 1])) --kept;
-  std::reverse(items.begin(), items.begin() + static_cast<long>(kept));
-  LineText out = face2 ? "face2 " : "face ";
+std::string ReversedList(const std::string& list) {
+  std::vector<std::string> items = SplitAtCommas(list);
+  size_t lead, trail;
+  size_t first = 0, last = items.size();
+  while (first < last && Trimmed(items[first], lead, trail).empty()) ++first;
+  while (last > first && Trimmed(items[last - 1], lead, trail).empty()) --last;
+  std::vector<std::string> values;
+  for (size_t i = first; i < last; ++i) values.push_back(Trimmed(items[i], lead, trail));
+  std::reverse(values.begin(), values.end());
+  std::string out;
   for (size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) out = Extend(out, ",");
-    out = Extend(out, items[i]);
+    if (i > 0) out += ',';
+    if (i < first || i >= last) {
+      out += items[i];
+      continue;
+    }
+    Trimmed(items[i], lead, trail);
+    out += items[i].substr(0, lead) + values[i - first] + items[i].substr(trail);
   }
   return out;
 }
 
-std::string MirroredByTheLetter(const std::string& input) {
-  LineText line = Text(input);
-  int semicolon = Locate(line, ";");
-  LineText text = semicolon == 0 ? line : Slice(line, 1, static_cast<int16_t>(semicolon - 1));
-  LineText comment = semicolon == 0 ? LineText() : Slice(line, static_cast<int16_t>(semicolon), 255);
-  LineText head6 = Slice(text, 1, 6), head4 = Slice(text, 1, 4);
-  if (Equals(head6, "vertex") || Equals(head6, "Vertex")) {
-    text = ToggleByTheLetter(ToggleByTheLetter(text, 1, 7), 4, 7);
-  } else if (Equals(head4, "face") || Equals(head4, "Face")) {
-    text = FaceRuleByTheLetter(text);
+std::string ByTheRules(Format format, const std::string& line) {
+  static const std::map<std::string, std::pair<int, int>> kToggled = {
+      {"vertex", {1, 4}},    {"addvertex", {1, 4}}, {"translate", {1, 0}}, {"translateall", {1, 0}},
+      {"rotate", {2, 3}},    {"rotateall", {2, 3}}, {"shear", {1, 4}},     {"shearall", {1, 4}}};
+  static const std::vector<std::string> kFaces = {"face", "face2", "addface", "addface2"};
+  size_t semicolon = line.find(';');
+  std::string text = line.substr(0, semicolon);
+  std::string comment = semicolon == std::string::npos ? "" : line.substr(semicolon);
+  size_t word = 0;
+  while (word < text.size() && IsBlank(text[word])) ++word;
+  size_t word_end, arguments;
+  if (format == kB3d) {
+    word_end = std::min(text.find_first_of(" \t", word), text.size());
+    arguments = word_end;
   } else {
-    int space = Locate(text, " "), tab = Locate(text, "\t");
-    int end = space == 0 || (tab != 0 && tab < space) ? tab : space;
-    LineText word = end == 0 ? text : Slice(text, 1, static_cast<int16_t>(end - 1));
-    struct Toggled {
-      const char* word;
-      int a, b;
-    };
-    const Toggled commands[] = {{"Translate", 1, 0}, {"translate", 1, 0}, {"TranslateAll", 1, 0},
-                                {"translateall", 1, 0}, {"Rotate", 2, 3}, {"rotate", 2, 3},
-                                {"RotateAll", 2, 3}, {"rotateall", 2, 3}, {"Shear", 1, 4},
-                                {"shear", 1, 4}, {"ShearAll", 1, 4}, {"shearall", 1, 4}};
-    for (const Toggled& c : commands) {
-      if (!Equals(word, c.word)) continue;
-      text = ToggleByTheLetter(text, c.a, word.Length() + 1);
-      if (c.b != 0) text = ToggleByTheLetter(text, c.b, word.Length() + 1);
-    }
+    size_t comma = text.find(',', word);
+    if (comma == std::string::npos) return line;
+    word_end = comma;
+    while (word_end > word && IsBlank(text[word_end - 1])) --word_end;
+    arguments = comma + 1;
   }
-  return Str(Extend(text, comment));
+  std::string name = text.substr(word, word_end - word);
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (std::find(kFaces.begin(), kFaces.end(), name) != kFaces.end()) {
+    return text.substr(0, arguments) + ReversedList(text.substr(arguments)) + comment;
+  }
+  auto toggled = kToggled.find(name);
+  if (toggled == kToggled.end()) return line;
+  for (int k : {toggled->second.first, toggled->second.second}) {
+    if (k == 0) break;
+    size_t at = arguments;
+    for (int comma = 1; comma < k && at != std::string::npos; ++comma) {
+      at = text.find(',', at);
+      if (at != std::string::npos) ++at;
+    }
+    if (at == std::string::npos) break;
+    while (at < text.size() && IsBlank(text[at])) ++at;
+    if (at == text.size() || text[at] == ',') continue;
+    if (text[at] == '-') text.erase(at, 1);
+    else if (text[at] == '+') text[at] = '-';
+    else text.insert(at, 1, '-');
+  }
+  return text + comment;
 }
 
-TEST(MirrorLine, TheRulesMatchTheirStepByStepForm) {
+TEST(MirrorLine, TheRulesMatchTheirWrittenForm) {
   const char alphabet[] = " ,  ,,1234x-+\t;2";
+  const char* heads[] = {"face ",   "Face",     "FACE2\t", "facet ",    "AddFace,",  "addface2 ,",
+                         "AddFace", "vertex ",  "Vertex",  "VERTEX  ",  "AddVertex,", "addvertex ,",
+                         "\tvertex ", "  AddVertex,", "Translate ", "TRANSLATEALL,", "Rotate ",
+                         "RotateAll,", "shear ", "ShearAll,", "Translation ", "Scale,", ""};
+  constexpr size_t kHeads = sizeof heads / sizeof heads[0];
   uint32_t seed = 12345;
   auto next = [&] {
     seed = seed * 1103515245u + 12345u;
     return (seed >> 16) & 0x7fff;
   };
-  const char* heads[] = {"face",  "Face",   "face ",     "facet",     "face  ",    "Face,",
-                         "Face2", "face2 ", "vertex",    "Vertex ",   "vertex  ",  "Vertex\t",
-                         "Translate ", "translateall\t", "Rotate ", "RotateAll", "shear ", "ShearAll ",
-                         "Translation ", "Scale ", ""};
-  constexpr size_t kHeads = sizeof heads / sizeof heads[0];
-  for (int i = 0; i < 40000; ++i) {
+  for (int i = 0; i < 60000; ++i) {
     std::string line = heads[next() % kHeads];
-    size_t length = next() % (i % 10 == 0 ? 300 : 30);
+    size_t length = next() % (i % 10 == 0 ? 400 : 30);
     for (size_t k = 0; k < length; ++k) line += alphabet[next() % (sizeof alphabet - 1)];
-    line = line.substr(0, 255);
-    ASSERT_EQ(Mirrored(line), MirroredByTheLetter(line)) << "line read: «" << line << "»";
+    for (Format format : {kB3d, kCsv}) {
+      ASSERT_EQ(Mirrored(format, line), ByTheRules(format, line))
+          << FormatName(format) << " line read: «" << line << "»";
+    }
   }
 }
 
-// The usual face lines, indices and commas only, take a shorter way: it
-// must give what the slots give, at every length and with empty items too.
-TEST(MirrorLine, PlainFaceLinesMatchTheirStepByStepForm) {
-  const char alphabet[] = "0123456789,,x-";
-  uint32_t seed = 54321;
-  auto next = [&] {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 16) & 0x7fff;
+TEST(MirrorLine, MirroringTwiceGivesTheLineBack) {
+  const LineCase lines[] = {
+      {kB3d, "vertex -4.5,6,7,0.1,0,-1", nullptr}, {kB3d, "Face2 , 1 ,2,  3,4,, ;x", nullptr},
+      {kB3d, "ShearAll 1,2,3,4,5,6,7", nullptr},   {kCsv, "AddVertex, 1, 2, 3, -0.5, 0, 1", nullptr},
+      {kCsv, "AddFace2,\t0 , 1,2,3,", nullptr},    {kCsv, "Rotate, 0, 1, 0, 90", nullptr},
   };
-  const char* heads[] = {"face ", "Face ", "face2 ", "Face2 ", "face2", "Face "};
-  for (int i = 0; i < 40000; ++i) {
-    std::string line = heads[next() % 6];
-    size_t length = next() % (i % 10 == 0 ? 300 : 30);
-    for (size_t k = 0; k < length; ++k) line += alphabet[next() % (sizeof alphabet - 1)];
-    line = line.substr(0, 255);
-    ASSERT_EQ(Mirrored(line), MirroredByTheLetter(line)) << "line read: «" << line << "»";
-  }
-}
-
-TEST(MirrorLine, MirroringTwiceGivesTheVertexLineBack) {
-  for (const char* line : {"vertex 1,2,3", "vertex -4.5,6,7", "Vertex 0,0,-1"}) {
-    EXPECT_EQ(Mirrored(Mirrored(line)), line);
+  for (const LineCase& c : lines) {
+    EXPECT_EQ(Mirrored(c.format, Mirrored(c.format, c.read)), c.read) << c.read;
   }
 }
 

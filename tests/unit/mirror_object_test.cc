@@ -12,7 +12,7 @@
 #include "../b3d_reader.h"
 #include "fake_files.h"
 #include "files/line_file.h"
-#include "mirror/mirror_line.h"
+#include "mirror/object_mirror.h"
 #include "test_text.h"
 
 namespace b3d {
@@ -35,12 +35,15 @@ std::string MirrorObject(const std::string& source, int bytes_per_read = 128) {
   out.Bind(Text("out.b3d"));
   out.Create(&in);
   LineText line;
-  FaceSlots slots;
+  static LineBuffer mirrored;
+  static ObjectMirror mirror;
+  mirror.Begin(Format::kUndecided);
   while (!in.AtEnd() && io.last_io_error == 0) {
     in.ReadLine(line);
-    slots.Empty();
-    MirrorLine(line, slots);
-    out.WriteLine(line);
+    mirrored.Clear();
+    mirrored.AppendBytes(line.Bytes(), line.Length());
+    mirror.Mirror(mirrored);
+    out.WriteLine(LineText::FromBytes(mirrored.Bytes(), mirrored.Length()));
   }
   in.Close();
   out.Close();

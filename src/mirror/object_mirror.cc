@@ -1,0 +1,40 @@
+#include "mirror/object_mirror.h"
+
+#include "mirror/mirror_line.h"
+
+namespace b3d {
+namespace {
+
+constexpr uint8_t kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
+
+bool BeginsWithByteOrderMark(const LineBuffer& line) {
+  return line.Length() >= 3 && line.Bytes()[0] == kByteOrderMark[0] &&
+         line.Bytes()[1] == kByteOrderMark[1] && line.Bytes()[2] == kByteOrderMark[2];
+}
+
+bool ShowsAnObject(Command command) {
+  return command == Command::kMeshBuilder || command == Command::kVertex ||
+         command == Command::kFace;
+}
+
+}  // namespace
+
+void ObjectMirror::Mirror(LineBuffer& line) {
+  int from = 0;
+  if (first_line_) {
+    first_line_ = false;
+    if (BeginsWithByteOrderMark(line)) from = sizeof kByteOrderMark;
+  }
+  if (format_ == Format::kUndecided) {
+    LineVerdict verdict = JudgeLine(line, from);
+    if (verdict.format == Format::kUndecided) {
+      found_object_ = found_object_ || ShowsAnObject(verdict.command);
+      return;
+    }
+    format_ = verdict.format;
+  }
+  Command command = MirrorLine(line, from, format_, scratch_);
+  found_object_ = found_object_ || ShowsAnObject(command);
+}
+
+}  // namespace b3d

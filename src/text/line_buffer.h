@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "text/byte_words.h"
+
+namespace b3d {
+
+/// One line of an object, kept whole up to kCapacity bytes, with room for
+/// what the line rules make of it. Offsets count from 0. Fixed storage, no
+/// heap: the run owns one for the whole run.
+class LineBuffer {
+ public:
+  /// The longest line that is read and mirrored whole.
+  static constexpr int kCapacity = 65535;
+  /// What the rules may add to a line: a sign in front of each of two
+  /// arguments.
+  static constexpr int kGrowth = 2;
+  /// Bytes past the longest line that may be loaded, never stored: a
+  /// command word is looked at in whole words, whatever its length.
+  static constexpr int kReadable = 32;
+
+  LineBuffer() = default;
+  LineBuffer(const LineBuffer&) = delete;
+  LineBuffer& operator=(const LineBuffer&) = delete;
+
+  int Length() const { return length_; }
+  bool Empty() const { return length_ == 0; }
+  const uint8_t* Bytes() const { return bytes_; }
+  uint8_t* Bytes() { return bytes_; }
+  /// Free room up to kCapacity.
+  int Room() const { return kCapacity - length_; }
+
+  void Clear() { length_ = 0; }
+  /// Appends `count` bytes; the caller keeps within Room().
+  void AppendBytes(const uint8_t* bytes, int count) {
+    CopyBytes(bytes_ + length_, bytes, count);
+    length_ += count;
+  }
+  /// Puts `c` in front of the byte at `offset` (or at the end).
+  void InsertAt(int offset, uint8_t c) {
+    std::memmove(bytes_ + offset + 1, bytes_ + offset, static_cast<size_t>(length_ - offset));
+    bytes_[offset] = c;
+    ++length_;
+  }
+  /// Takes out the byte at `offset`.
+  void RemoveAt(int offset) {
+    std::memmove(bytes_ + offset, bytes_ + offset + 1, static_cast<size_t>(length_ - offset - 1));
+    --length_;
+  }
+
+ private:
+  int length_ = 0;
+  // Zeroed once, so that the bytes loaded past a line are never undefined.
+  uint8_t bytes_[kCapacity + kGrowth + kReadable] = {};
+};
+
+}  // namespace b3d
