@@ -1,11 +1,15 @@
 #pragma once
 
-// A small, strict b3d reader, as the programs that load these objects read
-// them: a line ends at CR LF, CR or LF; a comment runs from ';' to the end of
-// the line; the command word (compared without case) runs up to the first
-// blank, and its arguments are the comma-separated pieces after it, each
-// trimmed, with empty ones at the end dropped. Numbers are read strictly:
-// a piece is a number only when all of it is one.
+// A small, strict reader of objects in both formats, as the programs that
+// load them read them: a UTF-8 byte-order mark at the start is skipped; a
+// line ends at CR LF, CR or LF; a comment runs from ';' to the end of the
+// line; blanks before the command are skipped. In a b3d line the command
+// word runs up to the first blank and its arguments are the comma-separated
+// pieces after it; a CSV line is split at its commas, the first piece being
+// the command. Words are compared without case and in either format's
+// spelling (AddVertex is Vertex, CreateMeshBuilder is [MeshBuilder]);
+// arguments are trimmed, empty ones at the end dropped. Numbers are read
+// strictly: a piece is a number only when all of it is one.
 
 #include <gtest/gtest.h>
 
@@ -53,39 +57,63 @@ inline std::vector<std::string> SplitB3dLines(const std::string& text) {
   return lines;
 }
 
+/// The two spellings of an object.
+enum class Spelling { kB3d, kCsv };
+
+inline std::string LowerCase(std::string word) {
+  std::transform(word.begin(), word.end(), word.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return word;
+}
+
+/// A command word as both formats know it, in b3d's spelling.
+inline std::string CommonWord(const std::string& lower_case) {
+  static const std::map<std::string, std::string> kCsvWords = {
+      {"createmeshbuilder", "[meshbuilder]"}, {"addvertex", "vertex"}, {"addface", "face"},
+      {"addface2", "face2"}, {"setcolor", "color"}, {"settexturecoordinates", "coordinates"},
+      {"loadtexture", "load"}, {"setemissivecolor", "emissivecolor"},
+      {"setdecaltransparentcolor", "transparentcolor"}};
+  auto found = kCsvWords.find(lower_case);
+  return found != kCsvWords.end() ? found->second : lower_case;
+}
+
+/// The comma-separated pieces of `rest`, each trimmed, empty ones at the
+/// end dropped.
+inline std::vector<std::string> SplitArguments(const std::string& rest) {
+  std::vector<std::string> arguments;
+  size_t start = 0;
+  for (;;) {
+    size_t comma = rest.find(',', start);
+    arguments.push_back(TrimBlanks(rest.substr(start, comma - start)));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  while (!arguments.empty() && arguments.back().empty()) arguments.pop_back();
+  return arguments;
+}
+
 /// Every line that holds a command, in order; blank and comment lines give
 /// none.
-inline std::vector<B3dCommand> ReadB3d(const std::string& text) {
+inline std::vector<B3dCommand> ReadObject(const std::string& text, Spelling spelling) {
   std::vector<B3dCommand> commands;
-  std::vector<std::string> lines = SplitB3dLines(text);
+  const std::string kByteOrderMark = "\xEF\xBB\xBF";
+  bool marked = text.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0;
+  std::vector<std::string> lines = SplitB3dLines(marked ? text.substr(kByteOrderMark.size()) : text);
   for (size_t n = 0; n < lines.size(); ++n) {
-    std::string line = lines[n].substr(0, lines[n].find(';'));
-    line = TrimBlanks(line);
+    std::string line = TrimBlanks(lines[n].substr(0, lines[n].find(';')));
     if (line.empty()) continue;
     B3dCommand command;
     command.line = static_cast<int>(n + 1);
-    size_t blank = 0;
-    while (blank < line.size() && !IsB3dBlank(line[blank])) ++blank;
-    command.word = line.substr(0, blank);
-    std::transform(command.word.begin(), command.word.end(), command.word.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (blank < line.size()) {
-      std::string rest = line.substr(blank + 1);
-      size_t start = 0;
-      for (;;) {
-        size_t comma = rest.find(',', start);
-        command.arguments.push_back(TrimBlanks(rest.substr(start, comma - start)));
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-      }
-      while (!command.arguments.empty() && command.arguments.back().empty()) {
-        command.arguments.pop_back();
-      }
-    }
+    size_t end = spelling == Spelling::kB3d ? line.find_first_of(" \t") : line.find(',');
+    if (end == std::string::npos) end = line.size();
+    command.word = CommonWord(LowerCase(TrimBlanks(line.substr(0, end))));
+    if (end < line.size()) command.arguments = SplitArguments(line.substr(end + 1));
     commands.push_back(command);
   }
   return commands;
 }
+
+inline std::vector<B3dCommand> ReadB3d(const std::string& text) { return ReadObject(text, Spelling::kB3d); }
 
 /// The number that the whole of `piece` is: an optional sign, digits, an
 /// optional fraction and exponent.
@@ -132,24 +160,39 @@ inline ::testing::AssertionResult SameArgument(const B3dCommand& from, const B3d
   return ::testing::AssertionFailure() << "argument " << i + 1 << " «" << a << "» became «" << b << "»";
 }
 
+/// A face's corners as the reader takes them: a blank index is vertex 0.
+inline std::vector<std::string> Corners(const B3dCommand& face) {
+  std::vector<std::string> corners = face.arguments;
+  for (std::string& corner : corners) {
+    if (corner.empty()) corner = "0";
+  }
+  return corners;
+}
+
+// The same cycle of corners the other way round, from whichever corner on.
 inline ::testing::AssertionResult ReversedFace(const B3dCommand& from, const B3dCommand& to) {
-  std::vector<std::string> reversed(from.arguments.rbegin(), from.arguments.rend());
-  for (const std::string& index : to.arguments) {
+  std::vector<std::string> reversed = Corners(from), corners = Corners(to);
+  std::reverse(reversed.begin(), reversed.end());
+  for (const std::string& index : corners) {
     if (!StrictIndex(index)) return ::testing::AssertionFailure() << "index «" << index << "» in the target";
   }
-  if (to.arguments == reversed) return ::testing::AssertionSuccess();
+  for (size_t turn = 0; turn < std::max<size_t>(reversed.size(), 1); ++turn) {
+    if (corners == reversed) return ::testing::AssertionSuccess();
+    std::rotate(reversed.begin(), reversed.begin() + 1, reversed.end());
+  }
   return ::testing::AssertionFailure() << "the face list is not reversed";
 }
 
 /// The target is the source mirrored at x = 0, as a reader sees both, and
 /// every target line ends in CR LF.
-inline ::testing::AssertionResult IsMirrorImage(const std::string& source, const std::string& target) {
+inline ::testing::AssertionResult IsMirrorImage(const std::string& source, const std::string& target,
+                                                Spelling spelling = Spelling::kB3d) {
   for (size_t i = 0; i < target.size(); ++i) {
     bool cr_lf = target[i] == '\r' && i + 1 < target.size() && target[i + 1] == '\n';
     if (cr_lf) ++i;
     else if (target[i] == '\r' || target[i] == '\n') return ::testing::AssertionFailure() << "a line end other than CR LF";
   }
-  std::vector<B3dCommand> from = ReadB3d(source), to = ReadB3d(target);
+  std::vector<B3dCommand> from = ReadObject(source, spelling), to = ReadObject(target, spelling);
   if (from.size() != to.size()) {
     return ::testing::AssertionFailure() << from.size() << " commands became " << to.size();
   }
@@ -175,13 +218,13 @@ inline ::testing::AssertionResult IsMirrorImage(const std::string& source, const
 /// A valid object: every command known, in a [MeshBuilder], its numbers
 /// strict, every face of at least three indices that name vertices of its
 /// own mesh, counted from 0.
-inline ::testing::AssertionResult IsValidObject(const std::string& text) {
+inline ::testing::AssertionResult IsValidObject(const std::string& text, Spelling spelling = Spelling::kB3d) {
   const std::set<std::string> numbers_only = {
       "vertex", "translate", "translateall", "rotate", "rotateall", "shear", "shearall",
       "scale",  "scaleall",  "mirror",       "mirrorall", "cube",   "cylinder", "color",
       "setcolor", "emissivecolor", "setemissivecolor", "transparentcolor", "settransparentcolor"};
   int vertices = -1;
-  for (const B3dCommand& c : ReadB3d(text)) {
+  for (const B3dCommand& c : ReadObject(text, spelling)) {
     auto where = [&] { return ::testing::AssertionFailure() << "line " << c.line << ": "; };
     if (c.word == "[meshbuilder]") {
       vertices = 0;

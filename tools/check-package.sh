@@ -35,7 +35,8 @@ for file in /usr/share/man/man1/b3d-mirror.1.gz /usr/share/man/de/man1/b3d-mirro
             "$doc/copyright" "$doc/changelog.Debian.gz"; do
   dpkg -L b3d-mirror | grep -qx "$file" || fail "$file is not in the package"
 done
-ls "$doc"/examples/*.b3d >/dev/null 2>&1 || fail "no example in $doc/examples"
+ls "$doc"/examples/*.b3d >/dev/null 2>&1 || fail "no b3d example in $doc/examples"
+ls "$doc"/examples/*.csv >/dev/null 2>&1 || fail "no CSV example in $doc/examples"
 grep -q "MIT" "$doc/copyright" || fail "the copyright file does not name the MIT licence"
 
 # Both pages render without a warning, and man finds the German one for German.
@@ -50,20 +51,24 @@ done
 # Each installed example, mirrored twice from the command line, is itself
 # again with CR LF line ends (but for a sign written as "+", which the first
 # mirror turns into "-" and the second drops).
-for example in "$doc"/examples/*.b3d; do
+# The targets keep the example's extension, the format's name.
+for example in "$doc"/examples/*.b3d "$doc"/examples/*.csv; do
   name=$(basename "$example")
-  b3d-mirror "$example" "$work/once.b3d" || fail "the installed program did not mirror $name"
-  b3d-mirror "$work/once.b3d" "$work/twice.b3d" || fail "the installed program did not mirror $name back"
+  extension=${name##*.}
+  b3d-mirror "$example" "$work/once.$extension" || fail "the installed program did not mirror $name"
+  b3d-mirror "$work/once.$extension" "$work/twice.$extension" || fail "the installed program did not mirror $name back"
   awk '{ sub(/\r$/, ""); printf "%s\r\n", $0 }' "$example" > "$work/expected"
-  ! cmp -s "$work/once.b3d" "$work/expected" || fail "$name came out unchanged"
-  [ "$(wc -l < "$work/twice.b3d")" = "$(wc -l < "$work/expected")" ] || fail "$name mirrored twice has other lines"
-  paste -d $'\001' "$work/expected" "$work/twice.b3d" |
+  ! cmp -s "$work/once.$extension" "$work/expected" || fail "$name came out unchanged"
+  [ "$(wc -l < "$work/twice.$extension")" = "$(wc -l < "$work/expected")" ] || fail "$name mirrored twice has other lines"
+  paste -d $'\001' "$work/expected" "$work/twice.$extension" |
     awk -F $'\001' 'index($1, "+") == 0 && $1 != $2 { print "  " $1 " became " $2; bad = 1 } END { exit bad }' ||
     fail "$name mirrored twice is not itself again"
 done
-# The dialogue of the installed program, on a pseudo-terminal.
-(cd "$work" && "$build/tests/pty_run" b3d-mirror once.b3d dialogue.b3d >/dev/null) || fail "the installed program's dialogue did not run"
-cmp -s "$work/dialogue.b3d" "$work/twice.b3d" || fail "the dialogue mirrors otherwise than the command line"
+# The dialogue of the installed program, on a pseudo-terminal, with the
+# last example.
+(cd "$work" && "$build/tests/pty_run" b3d-mirror "once.$extension" "dialogue.$extension" >/dev/null) ||
+  fail "the installed program's dialogue did not run"
+cmp -s "$work/dialogue.$extension" "$work/twice.$extension" || fail "the dialogue mirrors otherwise than the command line"
 
 apt-get remove -y -qq b3d-mirror >/dev/null
 installed=""
