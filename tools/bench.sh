@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Measures `b3d-mirror SOURCE TARGET` side by side with `dd bs=128` (the
-# floor that 128-byte blocks set) and an awk program doing the same two
-# rewrites (under mawk and gawk, where they are installed), all run directly
-# by one harness and interleaved in one run, and prints the ratios of the
+# Measures `b3d-mirror SOURCE TARGET` on a b3d and on a CSV object side by
+# side with `dd bs=128` (the floor that 128-byte blocks set) and with an awk
+# program that applies the same rules (under mawk and gawk, where they are
+# installed; its output is compared with the program's), all run directly by
+# one harness and interleaved in one run, and prints the ratios of the
 # medians; the dialogue on a pseudo-terminal is timed beside them. Then
 # compares the peak memory of a 1 KB and a 50 MB conversion.
 #   usage: bench.sh PROGRAM TOOLS_DIR [MEGABYTES] [ROUNDS]
@@ -16,36 +17,110 @@ rounds=${4:-7}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+export LC_ALL=C  # awk counts bytes, as the program does
 
-# A b3d object as people write them: mostly vertex and face lines.
+# Objects as people write them: mostly vertex and face lines, with CR LF.
+# The b3d object as exporters write it; the CSV object with the byte-order
+# mark, the blanks after commas and the normals that most CSV objects have.
 awk -v bytes=$((megabytes * 1000000)) 'BEGIN {
   srand(7); ORS = "\r\n"; size = 0
-  print "# generated object"
+  print "; generated object"
   while (size < bytes) {
     r = rand()
-    if (r < 0.55) line = sprintf("vertex %.6f,%.6f,%.6f", rand() * 200 - 100, rand() * 200 - 100, rand() * 200 - 100)
-    else if (r < 0.75) line = sprintf("face %d,%d,%d", rand() * 99999, rand() * 99999, rand() * 99999)
-    else if (r < 0.97) line = sprintf("face %d,%d,%d,%d", rand() * 99999, rand() * 99999, rand() * 99999, rand() * 99999)
-    else line = "# part " int(rand() * 1000)
+    if (r < 0.02) line = "[MeshBuilder]"
+    else if (r < 0.55) line = sprintf("Vertex %.6f,%.6f,%.6f", rand() * 200 - 100, rand() * 200 - 100, rand() * 200 - 100)
+    else if (r < 0.75) line = sprintf("Face %d,%d,%d", rand() * 99999, rand() * 99999, rand() * 99999)
+    else if (r < 0.97) line = sprintf("Face %d,%d,%d,%d", rand() * 99999, rand() * 99999, rand() * 99999, rand() * 99999)
+    else line = "; part " int(rand() * 1000)
     print line
     size += length(line) + 2
   }
 }' > big.b3d
+awk -v bytes=$((megabytes * 1000000)) 'BEGIN {
+  srand(11); ORS = "\r\n"; size = 0
+  printf "\357\273\277"
+  print "; generated object"
+  while (size < bytes) {
+    r = rand()
+    if (r < 0.02) line = "CreateMeshBuilder"
+    else if (r < 0.35) line = sprintf("AddVertex, %.4f, %.4f, %.4f", rand() * 200 - 100, rand() * 200 - 100, rand() * 200 - 100)
+    else if (r < 0.60) line = sprintf("AddVertex, %.4f, %.4f, %.4f, %.4f, %.4f, %.4f", rand() * 200 - 100, rand() * 200 - 100, rand() * 200 - 100, rand() * 2 - 1, rand() * 2 - 1, rand() * 2 - 1)
+    else if (r < 0.78) line = sprintf("AddFace, %d, %d, %d", rand() * 99999, rand() * 99999, rand() * 99999)
+    else if (r < 0.96) line = sprintf("AddFace, %d, %d, %d, %d", rand() * 99999, rand() * 99999, rand() * 99999, rand() * 99999)
+    else if (r < 0.98) line = sprintf("SetColor, %d, %d, %d", rand() * 255, rand() * 255, rand() * 255)
+    else line = "; part " int(rand() * 1000)
+    print line
+    size += length(line) + 2
+  }
+}' > big.csv
 head -c 1000 big.b3d > small.b3d
 
+# The program's rules, line by line: the command word in any case and either
+# spelling, the signs of the arguments that depend on x, a face's values in
+# reverse order with its commas and blanks in place; the comment stays.
+# -v csv=1 reads CSV lines. Lines end in CR LF, as the generated ones do.
 cat > mirror.awk <<'AWK'
-BEGIN { RS = "\r\n"; ORS = "\r\n" }
-/^[vV]ertex/ {
-  if (index($0, "-") == 8) $0 = substr($0, 1, 7) substr($0, 9)
-  else $0 = substr($0, 1, 7) "-" substr($0, 8)
+BEGIN {
+  RS = "\r\n"; ORS = "\r\n"
+  n = split("vertex 1 4 addvertex 1 4 translate 1 0 translateall 1 0 rotate 2 3 rotateall 2 3 " \
+            "shear 1 4 shearall 1 4", t, " ")
+  for (i = 1; i < n; i += 3) { first[t[i]] = t[i + 1]; second[t[i]] = t[i + 2] }
+  face["face"] = face["face2"] = face["addface"] = face["addface2"] = 1
 }
-/^[fF]ace/ {
-  n = split(substr($0, 6), p, ",")
-  out = "face "
-  if (n > 3) { out = out p[4]; for (i = 5; i <= n; i++) out = out "," p[i]; out = out "," }
-  $0 = out p[3] "," p[2] "," p[1]
+function toggle(k,   at, c, ch) {
+  at = arguments
+  for (c = 1; c < k; c++) {
+    ch = index(substr(text, at), ",")
+    if (ch == 0) return 0
+    at += ch
+  }
+  while ((ch = substr(text, at, 1)) == " " || ch == "\t") at++
+  if (ch == "" || ch == ",") return 1
+  if (ch == "-") text = substr(text, 1, at - 1) substr(text, at + 1)
+  else if (ch == "+") text = substr(text, 1, at - 1) "-" substr(text, at + 1)
+  else text = substr(text, 1, at - 1) "-" substr(text, at)
+  return 1
 }
-{ print }
+function trim(s) { sub(/^[ \t]+/, "", s); sub(/[ \t]+$/, "", s); return s }
+function reverse_list(list,   n, items, values, a, b, i, out, lead, tail) {
+  n = split(list, items, ",")
+  for (a = 1; a <= n && trim(items[a]) == ""; a++) ;
+  for (b = n; b > a && trim(items[b]) == ""; b--) ;
+  for (i = a; i <= b; i++) values[i] = trim(items[i])
+  out = ""
+  for (i = 1; i <= n; i++) {
+    if (i > 1) out = out ","
+    if (i < a || i > b) { out = out items[i]; continue }
+    match(items[i], /^[ \t]*/); lead = substr(items[i], 1, RLENGTH)
+    tail = lead == items[i] ? "" : items[i]
+    sub(/^[ \t]*[^ \t](.*[^ \t])?/, "", tail)
+    out = out lead values[a + b - i] tail
+  }
+  return out
+}
+{
+  line = $0; mark = ""
+  if (NR == 1 && substr(line, 1, 3) == "\357\273\277") { mark = "\357\273\277"; line = substr(line, 4) }
+  semicolon = index(line, ";")
+  text = semicolon ? substr(line, 1, semicolon - 1) : line
+  comment = semicolon ? substr(line, semicolon) : ""
+  match(text, /^[ \t]*/); start = RLENGTH + 1
+  if (csv) {
+    comma = index(substr(text, start), ",")
+    if (comma == 0) { print; next }
+    word = substr(text, start, comma - 1); sub(/[ \t]+$/, "", word)
+    arguments = start + comma
+  } else {
+    match(substr(text, start), /^[^ \t]*/)
+    word = substr(text, start, RLENGTH)
+    arguments = start + RLENGTH
+  }
+  word = tolower(word)
+  if (word in face) text = substr(text, 1, arguments - 1) reverse_list(substr(text, arguments))
+  else if (word in first) { if (toggle(first[word]) && second[word] > 0) toggle(second[word]) }
+  else { print; next }
+  print mark text comment
+}
 AWK
 
 seconds() { "$timed_run" "$@" | awk '{ print $1 }'; }  # wall-clock seconds of a command
@@ -53,30 +128,58 @@ seconds() { "$timed_run" "$@" | awk '{ print $1 }'; }  # wall-clock seconds of a
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 fastest() { sort -g | head -n 1; }
 
-: > mirror.times; : > dialogue.times; : > dd.times
 awks=""
 for a in mawk gawk; do
-  if command -v "$a" > /dev/null; then awks="$awks $a"; : > "$a.times"; fi
+  if command -v "$a" > /dev/null; then awks="$awks $a"; fi
 done
+formats="b3d csv"
+for f in $formats; do
+  : > "mirror.$f.times"; : > "dd.$f.times"
+  for a in $awks; do : > "$a.$f.times"; done
+done
+: > dialogue.times
 for round in $(seq "$rounds"); do
-  rm -f out.b3d dd.out
-  seconds "$program" big.b3d out.b3d >> mirror.times
-  seconds dd if=big.b3d of=dd.out bs=128 status=none >> dd.times
+  for f in $formats; do
+    rm -f "out.$f" dd.out
+    seconds "$program" "big.$f" "out.$f" >> "mirror.$f.times"
+    seconds dd if="big.$f" of=dd.out bs=128 status=none >> "dd.$f.times"
+    csv=0; [ "$f" = csv ] && csv=1
+    for a in $awks; do seconds "$a" -v csv=$csv -f mirror.awk "big.$f" >> "$a.$f.times"; done
+  done
   rm -f out.b3d
   "$pty_run" "$program" big.b3d out.b3d | awk '{ print $1 }' >> dialogue.times
-  for a in $awks; do seconds "$a" -f mirror.awk big.b3d >> "$a.times"; done
 done
 
-mirror=$(median < mirror.times)
-dd=$(median < dd.times)
-printf 'source: %s bytes, %s rounds, medians in seconds\n' "$(stat -c %s big.b3d)" "$rounds"
-printf '  b3d-mirror big.b3d out.b3d  %8.3f\n  dd bs=128                   %8.3f\n' "$mirror" "$dd"
-for a in $awks; do printf '  %-26s  %8.3f\n' "$a" "$(median < "$a.times")"; done
-printf '  the dialogue, on a pty      %8.3f (from the second answer to the end)\n' "$(median < dialogue.times)"
-printf 'b3d-mirror / dd bs=128: %.3f (goal: at most 1.10; fastest rounds %.3f)\n' \
-  "$(echo "$mirror / $dd" | bc -l)" "$(echo "$(fastest < mirror.times) / $(fastest < dd.times)" | bc -l)"
-for a in $awks; do
-  printf 'b3d-mirror / %s: %.3f (goal: below 1)\n' "$a" "$(echo "$mirror / $(median < "$a.times")" | bc -l)"
+ratio() { echo "$1 / $2" | bc -l; }
+for f in $formats; do
+  mirror=$(median < "mirror.$f.times")
+  dd=$(median < "dd.$f.times")
+  printf '%s source: %s bytes, %s rounds, medians in seconds\n' "$f" "$(stat -c %s "big.$f")" "$rounds"
+  printf '  b3d-mirror big.%s out.%s  %8.3f\n  dd bs=128                   %8.3f\n' "$f" "$f" "$mirror" "$dd"
+  for a in $awks; do printf '  %-26s  %8.3f\n' "$a (the same rules)" "$(median < "$a.$f.times")"; done
+  if [ "$f" = b3d ]; then
+    printf '  the dialogue, on a pty      %8.3f (from the second answer to the end)\n' "$(median < dialogue.times)"
+  fi
+done
+for f in $formats; do
+  printf 'b3d-mirror / dd bs=128, %s: %.3f (goal: at most 1.10; fastest rounds %.3f)\n' "$f" \
+    "$(ratio "$(median < "mirror.$f.times")" "$(median < "dd.$f.times")")" \
+    "$(ratio "$(fastest < "mirror.$f.times")" "$(fastest < "dd.$f.times")")"
+done
+for f in $formats; do
+  for a in $awks; do
+    printf 'b3d-mirror / %s, %s: %.3f (goal: below 1)\n' "$a" "$f" \
+      "$(ratio "$(median < "mirror.$f.times")" "$(median < "$a.$f.times")")"
+  done
+done
+# The awk program is a fair comparison only while it does what the program does.
+for f in $formats; do
+  csv=0; [ "$f" = csv ] && csv=1
+  for a in $awks; do
+    "$a" -v csv=$csv -f mirror.awk "big.$f" > "awk.$f"
+    if cmp -s "awk.$f" "out.$f"; then same="the same"; else same="NOT the same"; fi
+    printf '%s output, %s: %s as the program'"'"'s\n' "$a" "$f" "$same"
+  done
 done
 
 # Peak memory, with address randomization off so that only the work differs.
