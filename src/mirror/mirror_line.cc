@@ -1,5 +1,7 @@
 #include "mirror/mirror_line.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <initializer_list>
 
@@ -164,11 +166,157 @@ void ReverseIndexList(LineBuffer& line, int at, uint8_t* scratch) {
   }
 }
 
+// Most lines are short: their first 64 bytes are looked at in one go, as
+// masks with bit i for byte i, and the rules are worked out from the masks.
+// Where the window cannot tell (a word, an argument or a comment beyond it),
+// the line goes the long way below, untouched.
+constexpr int kWindow = 64;
+
+uint64_t From(int i) { return i >= kWindow ? 0 : ~uint64_t{0} << i; }
+uint64_t Below(int i) { return i >= kWindow ? ~uint64_t{0} : (uint64_t{1} << i) - 1; }
+int Lowest(uint64_t bits) { return std::countr_zero(bits); }
+int Highest(uint64_t bits) { return 63 - std::countl_zero(bits); }
+
+struct Window {
+  ByteClasses bytes;
+  uint64_t known;  // the bytes of the line inside the window
+  bool whole;      // the line ends inside the window
+  // Where the text ends (the comment or the line's end), as far as the window
+  // shows it; `end_known` when it does.
+  int end = 0;
+  bool end_known = false;
+};
+
+// A toggle of the sign at `at`, where the argument's first character that
+// is not blank stands. Reckoned rather than branched on: the signs of
+// numbers follow no pattern. The rest of a short line moves in one go.
+void ToggleAt(LineBuffer& line, int at, bool short_line) {
+  uint8_t* bytes = line.Bytes();
+  uint8_t c = bytes[at];
+  int sign = c == '-' || c == '+';  // a sign goes
+  int minus = c != '-';             // a minus comes
+  if (!short_line) return line.Replace(at, sign, minus, kMinusSign);
+  Move64(bytes + at + minus, bytes + at + sign);
+  bytes[at] = minus != 0 ? kMinusSign : bytes[at];
+  line.SetLength(line.Length() + minus - sign);
+}
+
+// The toggles found first, then made from right to left, so that each
+// position found stays right.
+bool ToggleInWindow(LineBuffer& line, const Window& w, int arguments, Toggled toggled) {
+  uint64_t commas = w.bytes.commas & From(arguments) & Below(w.end);
+  int at[2];
+  int count = 0;
+  for (uint8_t wanted : {toggled.first, toggled.second}) {
+    if (wanted == 0) break;
+    int start = arguments;
+    if (wanted > 1) {
+      uint64_t before = commas;
+      for (int skipped = 2; skipped < wanted && before != 0; ++skipped) before &= before - 1;
+      if (before == 0) {
+        if (w.end_known) break;  // no such argument
+        return false;
+      }
+      start = Lowest(before) + 1;
+    }
+    uint64_t text = ~w.bytes.blanks & From(start) & Below(w.end);
+    if (text == 0) {
+      if (w.end_known) continue;  // a blank argument
+      return false;
+    }
+    int first = Lowest(text);
+    if (line.Bytes()[first] != ',') at[count++] = first;
+  }
+  while (count > 0) ToggleAt(line, at[--count], w.whole);
+  return true;
+}
+
+// The index list as ReverseIndexList below has it, from masks: the items
+// are rebuilt in `scratch`, copied there in whole steps, then copied back.
+bool ReverseInWindow(LineBuffer& line, const Window& w, int arguments, uint8_t* scratch) {
+  if (!w.end_known) return false;
+  uint64_t values = ~(w.bytes.blanks | w.bytes.commas) & From(arguments) & Below(w.end);
+  if (values == 0) return true;
+  int from = Lowest(values), to = Highest(values) + 1;
+  uint64_t commas = w.bytes.commas & From(from) & Below(to);
+  if (commas == 0) return true;  // one value
+  uint8_t* bytes = line.Bytes();
+  uint8_t* out = scratch;
+  auto put = [&](int at, int count) {
+    CopyShort(out, bytes + at, count);
+    out += count;
+  };
+  uint64_t ahead = commas, behind = commas;
+  int item = from, other_end = to;
+  for (;;) {
+    int item_end = ahead != 0 ? Lowest(ahead) : to;
+    ahead &= ahead - 1;
+    int other = behind != 0 ? Highest(behind) + 1 : from;
+    behind &= ~(uint64_t{1} << ((other - 1) & 63));
+    uint64_t own = values & From(item) & Below(item_end);
+    int lead = own != 0 ? Lowest(own) : item_end;
+    int trail = own != 0 ? Highest(own) + 1 : item_end;
+    uint64_t its = values & From(other) & Below(other_end);
+    int value = its != 0 ? Lowest(its) : other;
+    int value_end = its != 0 ? Highest(its) + 1 : other;
+    put(item, lead - item);
+    put(value, value_end - value);
+    put(trail, item_end - trail);
+    if (item_end == to) break;
+    *out++ = ',';
+    item = item_end + 1;
+    other_end = other - 1;
+  }
+  CopyBytes(bytes + from, scratch, to - from);
+  return true;
+}
+
+// False, the line untouched, where the window cannot tell.
+bool MirrorInWindow(LineBuffer& line, int from, Format format, uint8_t* scratch, Command& command) {
+  int length = line.Length();
+  Window w{ClassifyBytes(line.Bytes()), Below(length), length <= kWindow};
+  uint64_t known = w.known;
+  uint64_t text = ~w.bytes.blanks & known & From(from);
+  command = Command::kNone;
+  if (text == 0) return w.whole;  // a blank line
+  int word = Lowest(text), word_end, arguments = -1;
+  if (format == Format::kB3d) {
+    uint64_t ends = (w.bytes.blanks | w.bytes.comments) & known & From(word);
+    if (ends == 0 && !w.whole) return false;
+    word_end = ends != 0 ? Lowest(ends) : length;
+    arguments = word_end;
+  } else {
+    uint64_t stops = (w.bytes.commas | w.bytes.comments) & known & From(word);
+    if (stops == 0 && !w.whole) return false;
+    int stop = stops != 0 ? Lowest(stops) : length;
+    uint64_t letters = ~w.bytes.blanks & From(word) & Below(stop);
+    word_end = letters != 0 ? Highest(letters) + 1 : word;
+    if (stop < length && line.Bytes()[stop] == ',') arguments = stop + 1;
+  }
+  command = LookUpCommand(line.Bytes() + word, word_end - word);
+  if (command == Command::kNone || command == Command::kMeshBuilder || arguments < 0) return true;
+  uint64_t comments = w.bytes.comments & known & From(arguments);
+  w.end = comments != 0 ? Lowest(comments) : std::min(length, kWindow);
+  w.end_known = comments != 0 || w.whole;
+  switch (command) {
+    case Command::kVertex: return ToggleInWindow(line, w, arguments, {1, 4});
+    case Command::kTranslate: return ToggleInWindow(line, w, arguments, {1, 0});
+    case Command::kRotate: return ToggleInWindow(line, w, arguments, {2, 3});
+    case Command::kShear: return ToggleInWindow(line, w, arguments, {1, 4});
+    case Command::kFace: return ReverseInWindow(line, w, arguments, scratch);
+    case Command::kNone:
+    case Command::kMeshBuilder: break;
+  }
+  return true;
+}
+
 }  // namespace
 
 Command MirrorLine(LineBuffer& line, int from, Format format, uint8_t* scratch) {
+  Command command;
+  if (MirrorInWindow(line, from, format, scratch, command)) return command;
   Parts parts = SplitLine(line, from, format);
-  Command command = LookUpCommand(line.Bytes() + parts.word, parts.word_length);
+  command = LookUpCommand(line.Bytes() + parts.word, parts.word_length);
   if (command == Command::kNone || parts.arguments < 0) return command;
   switch (command) {
     case Command::kVertex:

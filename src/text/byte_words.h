@@ -34,6 +34,21 @@ inline void CopyBytes(uint8_t* to, const uint8_t* from, int count) {
   }
 }
 
+/// Copies `count` bytes, most often a few: 16 of them are copied in one
+/// step without a call, so up to 15 bytes past the end are read from `from`
+/// and written to `to`; a longer rest is copied after.
+inline void CopyShort(uint8_t* to, const uint8_t* from, int count) {
+  std::memcpy(to, from, 16);
+  if (count > 16) std::memcpy(to + 16, from + 16, static_cast<size_t>(count - 16));
+}
+
+/// Moves the 64 bytes at `from` to `to`, which may overlap them, in one go.
+inline void Move64(uint8_t* to, const uint8_t* from) {
+  uint8_t bytes[64];
+  std::memcpy(bytes, from, sizeof bytes);
+  std::memcpy(to, bytes, sizeof bytes);
+}
+
 /// The high bit of each byte of `word` that equals `c`, and of no other.
 inline uint64_t BytesEqualTo(uint64_t word, uint8_t c) {
   constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fu;
@@ -91,6 +106,41 @@ inline const uint8_t* FindAnyOf(const uint8_t* from, const uint8_t* to, uint8_t 
   }
   uint64_t flags = found_in(LoadTail(from, to, readable));
   return flags != 0 ? from + FirstFlagged(flags) : to;
+}
+
+/// The 64 bytes from `at` as three masks, bit i for byte i: the blanks
+/// (space, tab), the commas and the comment signs (';'). One look at a whole
+/// short line.
+struct ByteClasses {
+  uint64_t blanks = 0;
+  uint64_t commas = 0;
+  uint64_t comments = 0;
+};
+inline ByteClasses ClassifyBytes(const uint8_t* at) {
+  ByteClasses classes;
+#if defined(__SSE2__)
+  const __m128i spaces = _mm_set1_epi8(' ');
+  const __m128i tabs = _mm_set1_epi8('\t');
+  const __m128i commas = _mm_set1_epi8(',');
+  const __m128i comments = _mm_set1_epi8(';');
+  for (int part = 0; part < 4; ++part) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
+    auto mask = [&](__m128i equal) {
+      return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(equal))) << (16 * part);
+    };
+    classes.blanks |= mask(_mm_or_si128(_mm_cmpeq_epi8(bytes, spaces), _mm_cmpeq_epi8(bytes, tabs)));
+    classes.commas |= mask(_mm_cmpeq_epi8(bytes, commas));
+    classes.comments |= mask(_mm_cmpeq_epi8(bytes, comments));
+  }
+#else
+  for (int i = 0; i < 64; ++i) {
+    uint64_t bit = uint64_t{1} << i;
+    if (at[i] == ' ' || at[i] == '\t') classes.blanks |= bit;
+    if (at[i] == ',') classes.commas |= bit;
+    if (at[i] == ';') classes.comments |= bit;
+  }
+#endif
+  return classes;
 }
 
 /// The byte after the `count`th (1 or more) `separator` in [from, to), as

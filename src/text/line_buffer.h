@@ -17,9 +17,10 @@ class LineBuffer {
   /// What the rules may add to a line: a sign in front of each of two
   /// arguments.
   static constexpr int kGrowth = 2;
-  /// Bytes past the longest line that may be loaded, never stored: a
-  /// command word is looked at in whole words, whatever its length.
-  static constexpr int kReadable = 32;
+  /// Room past the longest line, and at least 64 bytes beyond any short
+  /// line: the rules load and store whole words past a line's end, whose
+  /// bytes mean nothing.
+  static constexpr int kSlack = 80;
 
   LineBuffer() = default;
   LineBuffer(const LineBuffer&) = delete;
@@ -44,6 +45,16 @@ class LineBuffer {
     bytes_[offset] = c;
     ++length_;
   }
+  /// The `removed` bytes at `offset` (0 or 1) replaced by `added` (0 or 1)
+  /// bytes `c`, in one move of the rest.
+  void Replace(int offset, int removed, int added, uint8_t c) {
+    std::memmove(bytes_ + offset + added, bytes_ + offset + removed,
+                 static_cast<size_t>(length_ - offset - removed));
+    bytes_[offset] = added != 0 ? c : bytes_[offset];
+    length_ += added - removed;
+  }
+  /// After bytes were put in or taken out by hand.
+  void SetLength(int length) { length_ = length; }
   /// Takes out the byte at `offset`.
   void RemoveAt(int offset) {
     std::memmove(bytes_ + offset, bytes_ + offset + 1, static_cast<size_t>(length_ - offset - 1));
@@ -53,7 +64,7 @@ class LineBuffer {
  private:
   int length_ = 0;
   // Zeroed once, so that the bytes loaded past a line are never undefined.
-  uint8_t bytes_[kCapacity + kGrowth + kReadable] = {};
+  uint8_t bytes_[kCapacity + kGrowth + kSlack] = {};
 };
 
 }  // namespace b3d

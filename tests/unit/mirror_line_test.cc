@@ -314,7 +314,7 @@ TEST(MirrorLine, TheRulesMatchTheirWrittenForm) {
   };
   for (int i = 0; i < 60000; ++i) {
     std::string line = heads[next() % kHeads];
-    size_t length = next() % (i % 10 == 0 ? 400 : 30);
+    size_t length = next() % (i % 10 == 0 ? 400 : i % 3 == 0 ? 80 : 30);
     for (size_t k = 0; k < length; ++k) line += alphabet[next() % (sizeof alphabet - 1)];
     for (Format format : {kB3d, kCsv}) {
       ASSERT_EQ(Mirrored(format, line), ByTheRules(format, line))
