@@ -21,12 +21,22 @@ bool IsSourceStep(Checkpoint at) {
          at == Checkpoint::kReadSourceLine || at == Checkpoint::kCloseSource;
 }
 
-class CommandLineRun {
+// A command-line name as the format is chosen by it: "-", standard input or
+// output, has no name of its own.
+const uint8_t* NameBytes(const char* name) { return reinterpret_cast<const uint8_t*>(name); }
+int NameLength(const char* name) {
+  return NamesStandardHandle(name) ? 0 : static_cast<int>(std::strlen(name));
+}
+
+class CommandLineRun final : public ConversionWatcher {
  public:
   [[noreturn]] void Run(const char* source, const char* target);
+  /// Standard error names a line too long to be mirrored.
+  void OnLongLine(uint64_t number) override;
 
  private:
   bool Bind(LineFile& file, const char* name, Checkpoint at);
+  bool Convert();
   [[noreturn]] void End();
 
   host::PlatformFiles files_;
@@ -42,8 +52,20 @@ void CommandLineRun::Run(const char* source, const char* target) {
   host::InstallCommandLineDispositions();
   Bind(conversion_.Source(), source, Checkpoint::kOpenSource) && conversion_.OpenSource() &&
       Bind(conversion_.Target(), target, Checkpoint::kCreateTarget) &&
-      conversion_.CreateTarget() && conversion_.Convert() && conversion_.CloseFiles();
+      conversion_.CreateTarget() && Convert() && conversion_.CloseFiles();
   End();
+}
+
+bool CommandLineRun::Convert() {
+  conversion_.ChooseFormat(NameBytes(source_), NameLength(source_), NameBytes(target_),
+                           NameLength(target_));
+  conversion_.WatchWith(*this);
+  return conversion_.Convert();
+}
+
+void CommandLineRun::OnLongLine(uint64_t number) {
+  PutLongLineWarning(error_line_, source_, number, LineBuffer::kCapacity);
+  error_line_.Flush();
 }
 
 // "-" is the standard handle, as the empty name is in the dialogue; an
@@ -67,6 +89,12 @@ bool CommandLineRun::Bind(LineFile& file, const char* name, Checkpoint at) {
 void CommandLineRun::End() {
   host::RemoveUnfinishedTarget();
   const RunEnd& end = conversion_.End();
+  // A source copied whole that showed nothing to mirror is said to be no
+  // object; the run still ends with 0.
+  if (end.ExitCode() == 0 && !conversion_.FoundObject()) {
+    PutNoObjectWarning(error_line_, source_);
+    error_line_.Flush();
+  }
   if (end.Failed()) {
     const char* name = IsSourceStep(end.at) ? source_ : target_;
     bool target_is_source =

@@ -17,21 +17,43 @@ bool Conversion::CreateTarget() {
   return !IoStop(Checkpoint::kCreateTarget);
 }
 
+void Conversion::ChooseFormat(const uint8_t* source, int source_length, const uint8_t* target,
+                              int target_length) {
+  object_.Begin(b3d::ChooseFormat(source, source_length, target, target_length));
+}
+
 bool Conversion::Convert() {
   for (;;) {
     bool at_end = source_.AtEnd();
     if (IoStop(Checkpoint::kCheckSourceEnd)) return false;
     if (at_end) return true;
-    source_.ReadLine(line_);
+    ++line_number_;
+    bool whole = source_.ReadLine(line_);
     if (IoStop(Checkpoint::kReadSourceLine)) return false;
-    // The files still take lines of 255: the rules work on a copy.
-    mirrored_.Clear();
-    mirrored_.AppendBytes(line_.Bytes(), line_.Length());
-    object_.Mirror(mirrored_);
-    line_ = LineText::FromBytes(mirrored_.Bytes(), mirrored_.Length());
+    if (!whole) {
+      if (!CopyLongLine()) return false;
+      continue;
+    }
+    object_.Mirror(line_);
     target_.WriteLine(line_);
     if (IoStop(Checkpoint::kWriteTargetLine)) return false;
   }
+}
+
+// A line longer than the line buffer is copied unchanged, part after part
+// as it streams through.
+bool Conversion::CopyLongLine() {
+  object_.PassLine();
+  if (watcher_ != nullptr) watcher_->OnLongLine(line_number_);
+  bool whole;
+  do {
+    target_.WriteText(line_);
+    if (IoStop(Checkpoint::kWriteTargetLine)) return false;
+    whole = source_.ReadLine(line_);
+    if (IoStop(Checkpoint::kReadSourceLine)) return false;
+  } while (!whole);
+  target_.WriteLine(line_);
+  return !IoStop(Checkpoint::kWriteTargetLine);
 }
 
 bool Conversion::CloseFiles() {

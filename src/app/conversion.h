@@ -33,6 +33,17 @@ struct RunEnd {
   }
 };
 
+/// Told of what the line loop meets on its way that is no failure.
+class ConversionWatcher {
+ public:
+  /// Line `number` of the source was too long to be mirrored, and is
+  /// copied unchanged.
+  virtual void OnLongLine(uint64_t number) = 0;
+
+ protected:
+  ~ConversionWatcher() = default;
+};
+
 /// The source, the target and the line loop between them, as both forms of
 /// the run use them. Each step returns whether the run goes on; when it
 /// does not, End() tells where and why it stopped.
@@ -45,13 +56,22 @@ class Conversion {
 
   LineFile& Source() { return source_; }
   LineFile& Target() { return target_; }
+  /// Told of every line too long to be mirrored.
+  void WatchWith(ConversionWatcher& watcher) { watcher_ = &watcher; }
 
+  /// The format of the object, as the names chose it: the source's, else
+  /// the target's; neither, the first line that the rules change.
+  void ChooseFormat(const uint8_t* source, int source_length, const uint8_t* target,
+                    int target_length);
   /// The source is opened before the target is created, so that a missing
   /// source leaves no target behind.
   bool OpenSource();
   bool CreateTarget();
   /// Every line of the source, mirrored, to the target.
   bool Convert();
+  /// Whether the source showed a mesh builder, vertex or face line in its
+  /// format: without one, it is no object.
+  bool FoundObject() const { return object_.FoundObject(); }
   bool CloseFiles();
 
   /// The test after a step: true when a stop came, or the step left an
@@ -69,9 +89,12 @@ class Conversion {
   IoStatus status_;
   LineFile source_;
   LineFile target_;
-  LineText line_;
-  LineBuffer mirrored_;
+  bool CopyLongLine();
+
+  LineBuffer line_;
   ObjectMirror object_;
+  ConversionWatcher* watcher_ = nullptr;
+  uint64_t line_number_ = 0;
   RunEnd end_;
 };
 

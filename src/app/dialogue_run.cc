@@ -87,7 +87,10 @@ bool DialogueRun::AskForNames() {
     return false;
   }
   conversion_.Target().Bind(target_name_);
-  return conversion_.CreateTarget();
+  if (!conversion_.CreateTarget()) return false;
+  conversion_.ChooseFormat(source_name_.Bytes(), source_name_.Length(), target_name_.Bytes(),
+                           target_name_.Length());
+  return true;
 }
 
 bool DialogueRun::Finish() {

@@ -5,6 +5,7 @@
 #include "app/error_report.h"
 #include "console/utf8.h"
 #include "host/dos_error.h"
+#include "text/decimal.h"
 
 namespace b3d {
 namespace {
@@ -54,6 +55,12 @@ NameCharacter CharacterAt(const uint8_t* bytes) {
   return {length, code_point < 0x80 || code_point > 0x9F};
 }
 
+void PutNamed(TextSink& sink, const char* name) {
+  PutText(sink, "b3d-mirror: ");
+  PutShownName(sink, name);
+  PutText(sink, ": ");
+}
+
 }  // namespace
 
 void PutText(TextSink& sink, const char* text) {
@@ -86,13 +93,26 @@ const char* FailureText(uint16_t number, bool target_is_source) {
 }
 
 void PutFailureLine(TextSink& sink, const char* name, uint16_t number, bool target_is_source) {
-  PutText(sink, "b3d-mirror: ");
-  PutShownName(sink, name);
-  PutText(sink, ": ");
+  PutNamed(sink, name);
   PutText(sink, FailureText(number, target_is_source));
   char digits[] = " (Fehler 000)\n";
   PutThreeDigits(number, digits + 9);
   PutText(sink, digits);
+}
+
+void PutLongLineWarning(TextSink& sink, const char* name, uint64_t line_number, int longest) {
+  PutNamed(sink, name);
+  PutText(sink, "Zeile ");
+  char digits[20];
+  sink.Put(digits, PutDecimal(line_number, digits));
+  PutText(sink, " länger als ");
+  sink.Put(digits, PutDecimal(static_cast<uint64_t>(longest), digits));
+  PutText(sink, " Zeichen, unverändert übernommen\n");
+}
+
+void PutNoObjectWarning(TextSink& sink, const char* name) {
+  PutNamed(sink, name);
+  PutText(sink, "kein b3d- oder CSV-Objekt, nichts gespiegelt\n");
 }
 
 }  // namespace b3d

@@ -29,4 +29,13 @@ const char* FailureText(uint16_t number, bool target_is_source);
 /// above, NNN the number in three digits.
 void PutFailureLine(TextSink& sink, const char* name, uint16_t number, bool target_is_source);
 
+/// "b3d-mirror: NAME: Zeile N länger als 65535 Zeichen, unverändert
+/// übernommen" and LF: line N of the source, too long to be mirrored, was
+/// copied as it is. NAME is `name` shown as above.
+void PutLongLineWarning(TextSink& sink, const char* name, uint64_t line_number, int longest);
+
+/// "b3d-mirror: NAME: kein b3d- oder CSV-Objekt, nichts gespiegelt" and LF:
+/// the source held no mesh builder, vertex or face line.
+void PutNoObjectWarning(TextSink& sink, const char* name);
+
 }  // namespace b3d

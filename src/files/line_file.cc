@@ -139,18 +139,24 @@ bool LineFile::AtEnd() {
   return next == kEndOfData || next == kCtrlZ;
 }
 
+bool LineFile::IsLineStop(int byte) const {
+  return byte == kEndOfData || byte == kCr || byte == kLf || byte == kCtrlZ;
+}
+
 // Takes the text in runs: every byte of the buffer up to the next CR, LF or
-// Ctrl-Z, as far as the line has room.
-void LineFile::ReadText(LineText& line) {
+// Ctrl-Z, as far as the line has room. False when the line goes on past a
+// full buffer.
+bool LineFile::ReadText(LineBuffer& line) {
   line.Clear();
-  while (line.Length() < LineText::kCapacity) {
-    if (next_ == count_ && PeekByte() == kEndOfData) return;
-    int room = LineText::kCapacity - line.Length();
+  for (;;) {
+    if (next_ == count_ && PeekByte() == kEndOfData) return true;
+    int room = line.Room();
+    if (room == 0) return IsLineStop(PeekByte());
     int limit = count_ - next_ < room ? count_ : next_ + room;
     int stop = FindLineStop(next_, limit);
     line.AppendBytes(buffer_ + next_, stop - next_);
     next_ = stop;
-    if (stop < limit) return;  // a line end or Ctrl-Z is next
+    if (stop < limit) return true;  // a line end or Ctrl-Z is next
   }
 }
 
@@ -180,14 +186,16 @@ void LineFile::FinishLine() {
   }
 }
 
-void LineFile::ReadLine(LineText& line) {
+bool LineFile::ReadLine(LineBuffer& line) {
   BeginStep();
   if (mode_ != Mode::kReading) {
     line.Clear();
-    return Fail(host::kNotOpenForInput);
+    Fail(host::kNotOpenForInput);
+    return true;
   }
-  ReadText(line);
+  if (!ReadText(line)) return false;
   FinishLine();
+  return true;
 }
 
 void LineFile::WriteBuffer() {
@@ -211,7 +219,13 @@ void LineFile::PutBytes(const uint8_t* bytes, int length) {
   }
 }
 
-void LineFile::WriteLine(const LineText& line) {
+void LineFile::WriteText(const LineBuffer& line) {
+  BeginStep();
+  if (mode_ != Mode::kWriting) return Fail(host::kNotOpenForOutput);
+  PutBytes(line.Bytes(), line.Length());
+}
+
+void LineFile::WriteLine(const LineBuffer& line) {
   BeginStep();
   if (mode_ != Mode::kWriting) return Fail(host::kNotOpenForOutput);
   static const uint8_t kLineEnd[] = {kCr, kLf};

@@ -4,6 +4,7 @@
 
 #include "files/terminal_file.h"
 #include "host/files.h"
+#include "text/line_buffer.h"
 #include "text/line_text.h"
 
 namespace b3d {
@@ -18,7 +19,8 @@ struct IoStatus {
 /// A text file read, or written, strictly from start to end through its own
 /// 128-byte transfer buffer. CR LF, a lone CR or a lone LF ends a line,
 /// Ctrl-Z or the end of the data ends the source, for good; every line
-/// written ends in CR LF. A failed step records its number in the run's last I/O error,
+/// written ends in CR LF. Lines are read whole into a line buffer. A failed
+/// step records its number in the run's last I/O error,
 /// a step that met a stop records that, and either returns normally.
 ///
 /// A file that the host finds to be the console's terminal, when it is
@@ -47,9 +49,14 @@ class LineFile {
   void Create(const LineFile* apart_from = nullptr);
   /// True when the next byte is Ctrl-Z or the data has ended; consumes nothing.
   bool AtEnd();
-  /// The line's first 255 characters; the rest and its line end are skipped.
-  void ReadLine(LineText& line);
-  void WriteLine(const LineText& line);
+  /// The next line's text, its line end skipped. A line longer than the
+  /// buffer holds comes in parts: false while more of it follows, which
+  /// the next ReadLine gives.
+  bool ReadLine(LineBuffer& line);
+  /// The line and a line end.
+  void WriteLine(const LineBuffer& line);
+  /// The text alone: a part of a line too long for the buffer.
+  void WriteText(const LineBuffer& line);
   /// A target's last bytes go out; an existing file is replaced only when
   /// they did.
   void Close();
@@ -72,7 +79,8 @@ class LineFile {
   int FetchBlock();
   int FindLineStop(int from, int to) const;
   void ConsumeByte() { ++next_; }
-  void ReadText(LineText& line);
+  bool ReadText(LineBuffer& line);
+  bool IsLineStop(int byte) const;
   void FinishLine();
   void PutBytes(const uint8_t* bytes, int length);
   void WriteBuffer();

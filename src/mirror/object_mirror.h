@@ -23,6 +23,8 @@ class ObjectMirror {
   /// Rewrites the object's next line in place. A UTF-8 byte-order mark at
   /// the start of the first line stays, and the line's text begins after it.
   void Mirror(LineBuffer& line);
+  /// The object's next line goes by unchanged, too long to be looked at.
+  void PassLine() { first_line_ = false; }
   /// Whether a mesh builder, vertex or face line has come in the format
   /// chosen: without one, the source is no object at all.
   bool FoundObject() const { return found_object_; }

@@ -20,6 +20,7 @@ TEST_F(CommandLineTest, TheTargetIsTheOneTheDialogueWrites) {
   struct Case {
     std::string what;
     std::string source;
+    std::string extension = ".b3d";
   };
   std::string big;
   for (int i = 0; big.size() < 60000; ++i) {
@@ -34,18 +35,21 @@ TEST_F(CommandLineTest, TheTargetIsTheOneTheDialogueWrites) {
   };
   std::vector<Case> all(std::begin(cases), std::end(cases));
   for (const auto& example : std::filesystem::directory_iterator(B3D_EXAMPLES)) {
-    all.push_back({example.path().string(), ReadFile(example.path())});
+    all.push_back({example.path().string(), ReadFile(example.path()), example.path().extension().string()});
   }
   for (const Case& c : all) {
-    WriteFile(InDir("object.b3d"), c.source);
-    Outcome dialogue = RunWithNames("object.b3d", "dialogue.b3d");
+    std::string object = "object" + c.extension;
+    WriteFile(InDir(object), c.source);
+    Outcome dialogue = RunWithNames(object, "dialogue" + c.extension);
     ASSERT_EQ(dialogue.exit_code, 0) << c.what;
-    Ended ended = Run({"object.b3d", "command-line.b3d"});
+    Ended ended = Run({object, "command-line" + c.extension});
     EXPECT_EQ(ended.exit_code, 0) << c.what;
     EXPECT_EQ(ended.output, "") << c.what;
-    EXPECT_EQ(ended.errors, "") << c.what;
-    EXPECT_EQ(ReadFile(InDir("command-line.b3d")), ReadFile(InDir("dialogue.b3d"))) << c.what;
-    EXPECT_EQ(ReadFile(InDir("object.b3d")), c.source) << c.what;
+    // An empty source is no object, which the command line says.
+    EXPECT_EQ(ended.errors, c.source.empty() ? "b3d-mirror: " + object + ": kein b3d- oder CSV-Objekt, nichts gespiegelt\n" : "")
+        << c.what;
+    EXPECT_EQ(ReadFile(InDir("command-line" + c.extension)), ReadFile(InDir("dialogue" + c.extension))) << c.what;
+    EXPECT_EQ(ReadFile(InDir(object)), c.source) << c.what;
   }
 }
 

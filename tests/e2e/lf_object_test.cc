@@ -33,8 +33,8 @@ TEST_F(LfObjectTest, TheExampleComesOutMirroredWithCrLfLineEnds) {
   EXPECT_EQ(ReadFile(InDir("signal.b3d")), source);
 }
 
-// Every line kept, the long ones cut at 255 and nothing else lost, with
-// the new rules on every kind of line; and still no allocation.
+// Every line kept, the long ones whole, with the rules on every kind of
+// line; and still no allocation.
 TEST_F(LfObjectTest, ALargeLfObjectKeepsEveryLineAndAllocatesNothing) {
   std::string source;
   for (int i = 0; source.size() < 200000; ++i) {
@@ -58,7 +58,7 @@ TEST_F(LfObjectTest, ALargeLfObjectKeepsEveryLineAndAllocatesNothing) {
   ASSERT_EQ(written.size(), lines.size());
   for (size_t n = 0; n < lines.size(); ++n) {
     if (lines[n].size() > 255) {
-      EXPECT_EQ(written[n], lines[n].substr(0, 255)) << n;
+      EXPECT_EQ(written[n], lines[n]) << n;
     }
   }
   EXPECT_TRUE(IsMirrorImage(source, target));

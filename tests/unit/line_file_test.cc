@@ -15,7 +15,15 @@ using testing::FakeFiles;
 using testing::Str;
 using testing::Text;
 
-/// The run's loop without the line rules: every line read is written back.
+std::string Str(const LineBuffer& line) {
+  return std::string(reinterpret_cast<const char*>(line.Bytes()), static_cast<size_t>(line.Length()));
+}
+
+// Large: kept apart from the stack, which is small on some platforms.
+LineBuffer g_line;
+
+/// The run's loop without the line rules: every line read is written back,
+/// a line too long for the buffer in its parts.
 struct Copier {
   FakeFiles files;
   IoStatus io;
@@ -30,13 +38,19 @@ struct Copier {
     target.Bind(Text(target_name));
     target.Create(&source);
     if (io.last_io_error) return 11;
-    LineText line;
+    LineBuffer& line = g_line;
     for (;;) {
       bool at_end = source.AtEnd();
       if (io.last_io_error) return 12;
       if (at_end) break;
-      source.ReadLine(line);
+      bool whole = source.ReadLine(line);
       if (io.last_io_error) return 13;
+      while (!whole) {
+        target.WriteText(line);
+        if (io.last_io_error) return 14;
+        whole = source.ReadLine(line);
+        if (io.last_io_error) return 13;
+      }
       target.WriteLine(line);
       if (io.last_io_error) return 14;
     }
@@ -74,9 +88,9 @@ TEST(LineFile, SourceBytesBecomeTargetBytes) {
       {"ends in CR LF and Ctrl-Z", "a\r\nb\r\n\x1a", "a\r\nb\r\n"},
       {"empty line", "a\r\n\r\nb\r\n", "a\r\n\r\nb\r\n"},
       {"Ctrl-Z inside a line", "ab\x1a" "cd\r\nef\r\n", "ab\r\n"},
-      {"300 characters are cut at 255", b300 + "\r\nnext\r\n", b300.substr(0, 255) + "\r\nnext\r\n"},
+      {"300 characters are read whole", b300 + "\r\nnext\r\n", b300 + "\r\nnext\r\n"},
       {"255 characters are read whole", a255 + "\r\nnext\r\n", a255 + "\r\nnext\r\n"},
-      {"LF line ends", "l1\nl2\n" + b300 + "\nz", "l1\r\nl2\r\n" + b300.substr(0, 255) + "\r\nz\r\n"},
+      {"LF line ends", "l1\nl2\n" + b300 + "\nz", "l1\r\nl2\r\n" + b300 + "\r\nz\r\n"},
       {"lone CR line ends", "a\rb\rc", "a\r\nb\r\nc\r\n"},
       {"CR CR LF", "a\r\r\nb", "a\r\n\r\nb\r\n"},
       {"LF CR", "a\n\rb", "a\r\n\r\nb\r\n"},
@@ -84,16 +98,16 @@ TEST(LineFile, SourceBytesBecomeTargetBytes) {
       {"mixed line ends", "a\r\nb\nc\rd\n\r\ne", "a\r\nb\r\nc\r\nd\r\n\r\ne\r\n"},
       {"LF at byte 128", x127 + "\nnext", x127 + "\r\nnext\r\n"},
       {"LF at byte 128, CR at byte 129", x127 + "\n\rnext", x127 + "\r\n\r\nnext\r\n"},
-      {"cut line whose LF is the last byte of a block", y126 + "\n" + b300.substr(0, 257) + "\nz",
-       y126 + "\r\n" + b300.substr(0, 255) + "\r\nz\r\n"},
+      {"long line whose LF is the last byte of a block", y126 + "\n" + b300.substr(0, 257) + "\nz",
+       y126 + "\r\n" + b300.substr(0, 257) + "\r\nz\r\n"},
       {"Ctrl-Z right after an LF", "a\n\x1a" "b\n", "a\r\n"},
       {"NUL is a character", std::string("a\0b\r\n", 5), std::string("a\0b\r\n", 5)},
       {"CR at byte 128, LF at byte 129", x127 + "\r\nnext", x127 + "\r\nnext\r\n"},
       {"255 characters ending at a block end", y126 + "\r\n" + a255 + "\r\nz",
        y126 + "\r\n" + a255 + "\r\nz\r\n"},
-      {"cut line whose CR is the last byte of a block", y126 + "\r\n" + b300.substr(0, 256) + "\r\nz",
-       y126 + "\r\n" + b300.substr(0, 255) + "\r\nz\r\n"},
-      {"Ctrl-Z right after a cut line", b300 + "\x1a", b300.substr(0, 255) + "\r\n"},
+      {"long line whose CR is the last byte of a block", y126 + "\r\n" + b300.substr(0, 256) + "\r\nz",
+       y126 + "\r\n" + b300.substr(0, 256) + "\r\nz\r\n"},
+      {"Ctrl-Z right after a long line", b300 + "\x1a", b300 + "\r\n"},
       {"bytes 128-255 pass", "\x80\xff\xe4\r\n", "\x80\xff\xe4\r\n"},
   };
   for (const BytesCase& c : cases) {
@@ -101,6 +115,46 @@ TEST(LineFile, SourceBytesBecomeTargetBytes) {
       EXPECT_EQ(Copied(c.source, per_read), c.target) << c.what << ", " << per_read << " bytes a read";
     }
   }
+}
+
+// The buffer holds 65,535 bytes: lines of that length and one more, with
+// every line end, and one of 70,000, which comes in two parts.
+TEST(LineFile, LongLinesAreKeptWhole) {
+  const std::string full(LineBuffer::kCapacity, 'f');
+  const std::string longer = full + "g";
+  const std::string seventy(70000, 's');
+  const BytesCase cases[] = {
+      {"the longest line read whole", full + "\r\nnext\r\n", full + "\r\nnext\r\n"},
+      {"the longest line, LF", full + "\nnext", full + "\r\nnext\r\n"},
+      {"the longest line, CR", full + "\rnext", full + "\r\nnext\r\n"},
+      {"the longest line, the last", full, full + "\r\n"},
+      {"the longest line, then Ctrl-Z", full + "\x1a" "x", full + "\r\n"},
+      {"one byte more", longer + "\r\nnext\r\n", longer + "\r\nnext\r\n"},
+      {"one byte more, the last", longer, longer + "\r\n"},
+      {"70,000 characters", "a\r\n" + seventy + "\nz", "a\r\n" + seventy + "\r\nz\r\n"},
+      {"70,000 characters, then Ctrl-Z", seventy + "\x1a", seventy + "\r\n"},
+  };
+  for (const BytesCase& c : cases) {
+    for (int per_read : {128, 7}) {
+      EXPECT_EQ(Copied(c.source, per_read), c.target) << c.what << ", " << per_read << " bytes a read";
+    }
+  }
+}
+
+TEST(LineFile, ALineLongerThanTheBufferComesInParts) {
+  FakeFiles files;
+  files.source = std::string(70000, 's') + "\r\nnext\r\n";
+  IoStatus io;
+  LineFile source(files, io);
+  source.Bind(Text("in"));
+  source.OpenForReading();
+  EXPECT_FALSE(source.ReadLine(g_line));
+  EXPECT_EQ(g_line.Length(), LineBuffer::kCapacity);
+  EXPECT_TRUE(source.ReadLine(g_line));
+  EXPECT_EQ(Str(g_line), std::string(70000 - LineBuffer::kCapacity, 's'));
+  EXPECT_TRUE(source.ReadLine(g_line));
+  EXPECT_EQ(Str(g_line), "next");
+  EXPECT_EQ(io.last_io_error, 0);
 }
 
 TEST(LineFile, EveryCutOfALongSourceGivesTheSameLines) {
@@ -201,15 +255,14 @@ TEST(LineFile, TheEndOfTheDataIsFinal) {
   EXPECT_TRUE(source.AtEnd());
   files.source = "late\r\n";
   EXPECT_TRUE(source.AtEnd());
-  LineText line;
-  source.ReadLine(line);
-  EXPECT_EQ(Str(line), "");
+  source.ReadLine(g_line);
+  EXPECT_EQ(Str(g_line), "");
   EXPECT_EQ(files.reads, 1);
 
   Copier growing;
   growing.files.source = "Vertex 1";  // the rest of the line comes too late
   growing.files.bytes_per_read = 8;
-  LineText first;
+  LineBuffer& first = g_line;
   growing.source.Bind(Text("in"));
   growing.source.OpenForReading();
   EXPECT_FALSE(growing.source.AtEnd());
@@ -407,19 +460,19 @@ TEST(LineFile, TypedNamesAreUsedWhole) {
 
 TEST(LineFile, MisuseGuards) {
   FakeFiles files;
-  LineText line;
+  LineBuffer& line = g_line;
   struct Case {
     const char* what;
-    void (*step)(LineFile&, LineText&);
+    void (*step)(LineFile&, LineBuffer&);
     uint16_t number;
   };
   const Case cases[] = {
-      {"open unbound", [](LineFile& f, LineText&) { f.OpenForReading(); }, 102},
-      {"create unbound", [](LineFile& f, LineText&) { f.Create(); }, 102},
-      {"close closed", [](LineFile& f, LineText&) { f.Close(); }, 103},
-      {"end test closed", [](LineFile& f, LineText&) { f.AtEnd(); }, 104},
-      {"read closed", [](LineFile& f, LineText& l) { f.ReadLine(l); }, 104},
-      {"write closed", [](LineFile& f, LineText& l) { f.WriteLine(l); }, 105},
+      {"open unbound", [](LineFile& f, LineBuffer&) { f.OpenForReading(); }, 102},
+      {"create unbound", [](LineFile& f, LineBuffer&) { f.Create(); }, 102},
+      {"close closed", [](LineFile& f, LineBuffer&) { f.Close(); }, 103},
+      {"end test closed", [](LineFile& f, LineBuffer&) { f.AtEnd(); }, 104},
+      {"read closed", [](LineFile& f, LineBuffer& l) { f.ReadLine(l); }, 104},
+      {"write closed", [](LineFile& f, LineBuffer& l) { f.WriteLine(l); }, 105},
   };
   for (const Case& c : cases) {
     IoStatus io;

@@ -37,16 +37,13 @@ std::string MirrorObject(const std::string& source, Format format, int bytes_per
   in.OpenForReading();
   out.Bind(Text("out"));
   out.Create(&in);
-  LineText line;
-  static LineBuffer mirrored;
+  static LineBuffer line;
   static ObjectMirror mirror;
   mirror.Begin(format);
   while (!in.AtEnd() && io.last_io_error == 0) {
-    in.ReadLine(line);
-    mirrored.Clear();
-    mirrored.AppendBytes(line.Bytes(), line.Length());
-    mirror.Mirror(mirrored);
-    out.WriteLine(LineText::FromBytes(mirrored.Bytes(), mirrored.Length()));
+    EXPECT_TRUE(in.ReadLine(line));
+    mirror.Mirror(line);
+    out.WriteLine(line);
   }
   in.Close();
   out.Close();
