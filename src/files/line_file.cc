@@ -154,36 +154,23 @@ bool LineFile::ReadText(LineBuffer& line) {
     if (room == 0) return IsLineStop(PeekByte());
     int limit = count_ - next_ < room ? count_ : next_ + room;
     int stop = FindLineStop(next_, limit);
-    line.AppendBytes(buffer_ + next_, stop - next_);
+    if (stop - next_ <= LineBuffer::kShort) {
+      line.AppendShort(buffer_ + next_, stop - next_);
+    } else {
+      line.AppendBytes(buffer_ + next_, stop - next_);
+    }
     next_ = stop;
     if (stop < limit) return true;  // a line end or Ctrl-Z is next
   }
 }
 
-// Skips what is left of the line and its line end (CR LF, CR or LF); stops
+// Skips the line end (CR LF, CR or LF) that the text stopped at; stops
 // without consuming at a Ctrl-Z or the end of the data.
 void LineFile::FinishLine() {
-  if (next_ + 1 < count_) {  // the usual line ends, whole in the buffer
-    uint8_t stop = buffer_[next_];
-    if (stop == kLf) {
-      next_ += 1;
-      return;
-    }
-    if (stop == kCr) {
-      next_ += buffer_[next_ + 1] == kLf ? 2 : 1;
-      return;
-    }
-  }
-  for (;;) {
-    if (next_ == count_ && PeekByte() == kEndOfData) return;
-    next_ = FindLineStop(next_, count_);
-    if (next_ == count_) continue;  // the rest of a long line fills the block
-    uint8_t stop = buffer_[next_];
-    if (stop == kCtrlZ) return;
-    ++next_;
-    if (stop == kCr && PeekByte() == kLf) ConsumeByte();
-    return;
-  }
+  int stop = PeekByte();
+  if (stop != kCr && stop != kLf) return;
+  ConsumeByte();
+  if (stop == kCr && PeekByte() == kLf) ConsumeByte();
 }
 
 bool LineFile::ReadLine(LineBuffer& line) {
@@ -229,11 +216,15 @@ void LineFile::WriteLine(const LineBuffer& line) {
   BeginStep();
   if (mode_ != Mode::kWriting) return Fail(host::kNotOpenForOutput);
   static const uint8_t kLineEnd[] = {kCr, kLf};
-  PutBytes(line.Bytes(), line.Length());
-  if (count_ + 2 < kBufferSize) {  // the usual case, without a call
+  int length = line.Length();
+  if (length <= LineBuffer::kShort && count_ + length + 2 < kBufferSize) {
+    // The usual case: a short line and its end fit, copied in one go.
+    Move64(buffer_ + count_, line.Bytes());
+    count_ += length;
     buffer_[count_++] = kCr;
     buffer_[count_++] = kLf;
   } else {
+    PutBytes(line.Bytes(), length);
     PutBytes(kLineEnd, 2);
   }
   if (character_device_ && count_ > 0 && !step_over_) WriteBuffer();

@@ -107,7 +107,8 @@ class LineFile {
   host::FileIdentity identity_;  // reading: the source's, for Create to compare
   int count_ = 0;  // valid bytes (reading) or waiting bytes (writing)
   int next_ = 0;   // reading: the next byte not yet consumed
-  uint8_t buffer_[kBufferSize];
+  // Past the block, room for a short line's bytes copied in one go.
+  uint8_t buffer_[kBufferSize + LineBuffer::kShort] = {};
 };
 
 }  // namespace b3d
