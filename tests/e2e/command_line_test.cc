@@ -2,6 +2,7 @@
 // session without a controlling terminal, the standard handles on files and
 // pipes; exit codes, the one line on standard error, the files it leaves,
 // and the signals a shell loop or make sends.
+#include "../b3d_reader.h"
 #include "command_line_run.h"
 
 namespace b3d::testing {
@@ -78,6 +79,53 @@ TEST_F(CommandLineTest, TheDashIsStandardInputOrOutput) {
       EXPECT_EQ(ReadFile(InDir("out.b3d")), expected) << what;
     }
   }
+}
+
+// A CSV object from a pipe or a file on standard input to standard output:
+// no name chooses the format, its first vertex line does.
+TEST_F(CommandLineTest, ACsvObjectFromStandardInputToStandardOutput) {
+  std::string source = ReadFile(std::string(B3D_EXAMPLES) + "/fence.csv");
+  WriteFile(InDir("fence.csv"), source);
+  ASSERT_EQ(Run({"fence.csv", "expected.csv"}).exit_code, 0);
+  Launch launch;
+  launch.arguments = {"-", "-"};
+  launch.input = {Input::kFile, InDir("fence.csv")};
+  Ended ended = Run(launch);
+  EXPECT_EQ(ended.exit_code, 0);
+  EXPECT_EQ(ended.errors, "");
+  EXPECT_EQ(ended.output, ReadFile(InDir("expected.csv")));
+  EXPECT_TRUE(IsMirrorImage(source, ended.output, Spelling::kCsv)) << ended.output;
+}
+
+TEST_F(CommandLineTest, ALineTooLongToMirrorIsCopiedUnchangedAndNamed) {
+  const std::string long_line = "vertex 1," + std::string(70000, '9');
+  WriteFile(InDir("in.b3d"), "vertex 1,2,3\n" + long_line + "\nface 0,1,2\n");
+  Ended ended = Run({"in.b3d", "out.b3d"});
+  EXPECT_EQ(ended.exit_code, 0);
+  EXPECT_EQ(ended.errors, "b3d-mirror: in.b3d: Zeile 2 länger als 65535 Zeichen, unverändert übernommen\n");
+  EXPECT_EQ(ReadFile(InDir("out.b3d")), "vertex -1,2,3\r\n" + long_line + "\r\nface 2,1,0\r\n");
+  // One byte less fits, and is mirrored whole.
+  const std::string longest = "vertex 1," + std::string(65535 - 9, '9');
+  WriteFile(InDir("in.b3d"), longest + "\r\n");
+  ended = Run({"in.b3d", "out.b3d"});
+  EXPECT_EQ(ended.errors, "");
+  EXPECT_EQ(ReadFile(InDir("out.b3d")), "vertex -1," + std::string(65535 - 9, '9') + "\r\n");
+}
+
+// An animated object, a route or a texture list given by mistake is copied,
+// and standard error says that nothing was mirrored.
+TEST_F(CommandLineTest, ASourceThatIsNoObjectIsCopiedWithAWarning) {
+  const std::string animated = "[Object]\r\nStates = mast.csv, mast-rot.csv\r\nTranslateXFunction = 1\r\n";
+  WriteFile(InDir("mast.animated"), animated);
+  Ended ended = Run({"mast.animated", "mast-rechts.animated"});
+  EXPECT_EQ(ended.exit_code, 0);
+  EXPECT_EQ(ended.errors, "b3d-mirror: mast.animated: kein b3d- oder CSV-Objekt, nichts gespiegelt\n");
+  EXPECT_EQ(ReadFile(InDir("mast-rechts.animated")), animated);
+  // b3d lines in a file named CSV are no object of that format.
+  WriteFile(InDir("wall.csv"), "[MeshBuilder]\r\n");
+  EXPECT_EQ(Run({"wall.csv", "out.csv"}).errors, "");
+  WriteFile(InDir("wall.csv"), "Vertex 1,2,3\r\nFace 0,1,2\r\n");
+  EXPECT_EQ(Run({"wall.csv", "out.csv"}).errors, "b3d-mirror: wall.csv: kein b3d- oder CSV-Objekt, nichts gespiegelt\n");
 }
 
 TEST_F(CommandLineTest, NamesAreUsedWhole) {
