@@ -64,7 +64,7 @@ bool CommandLineRun::Convert() {
 }
 
 void CommandLineRun::OnLongLine(uint64_t number) {
-  PutLongLineWarning(error_line_, source_, number, LineBuffer::kCapacity);
+  PutLongLineWarning(error_line_, source_, number);
   error_line_.Flush();
 }
 

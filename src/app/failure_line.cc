@@ -6,6 +6,7 @@
 #include "console/utf8.h"
 #include "host/dos_error.h"
 #include "text/decimal.h"
+#include "text/line_buffer.h"
 
 namespace b3d {
 namespace {
@@ -100,19 +101,25 @@ void PutFailureLine(TextSink& sink, const char* name, uint16_t number, bool targ
   PutText(sink, digits);
 }
 
-void PutLongLineWarning(TextSink& sink, const char* name, uint64_t line_number, int longest) {
+const char* LongLineText() { return "länger als 65535 Zeichen, unverändert übernommen"; }
+
+const char* NoObjectText() { return "kein b3d- oder CSV-Objekt, nichts gespiegelt"; }
+
+void PutLongLineWarning(TextSink& sink, const char* name, uint64_t line_number) {
+  static_assert(LineBuffer::kCapacity == 65535, "the warning names the longest line");
   PutNamed(sink, name);
   PutText(sink, "Zeile ");
   char digits[20];
   sink.Put(digits, PutDecimal(line_number, digits));
-  PutText(sink, " länger als ");
-  sink.Put(digits, PutDecimal(static_cast<uint64_t>(longest), digits));
-  PutText(sink, " Zeichen, unverändert übernommen\n");
+  PutText(sink, " ");
+  PutText(sink, LongLineText());
+  PutText(sink, "\n");
 }
 
 void PutNoObjectWarning(TextSink& sink, const char* name) {
   PutNamed(sink, name);
-  PutText(sink, "kein b3d- oder CSV-Objekt, nichts gespiegelt\n");
+  PutText(sink, NoObjectText());
+  PutText(sink, "\n");
 }
 
 }  // namespace b3d

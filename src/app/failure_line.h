@@ -29,10 +29,14 @@ const char* FailureText(uint16_t number, bool target_is_source);
 /// above, NNN the number in three digits.
 void PutFailureLine(TextSink& sink, const char* name, uint16_t number, bool target_is_source);
 
+/// The two warnings' texts.
+const char* LongLineText();
+const char* NoObjectText();
+
 /// "b3d-mirror: NAME: Zeile N länger als 65535 Zeichen, unverändert
 /// übernommen" and LF: line N of the source, too long to be mirrored, was
 /// copied as it is. NAME is `name` shown as above.
-void PutLongLineWarning(TextSink& sink, const char* name, uint64_t line_number, int longest);
+void PutLongLineWarning(TextSink& sink, const char* name, uint64_t line_number);
 
 /// "b3d-mirror: NAME: kein b3d- oder CSV-Objekt, nichts gespiegelt" and LF:
 /// the source held no mesh builder, vertex or face line.

@@ -174,5 +174,16 @@ TEST(Usage, EachPlatformNamesItsOwnKeysAndSignals) {
   EXPECT_EQ(std::string(UsageText()), UsageText(host::kPlatform));
 }
 
+TEST(FailureLine, TheWarningsNameTheSourceAsTheFailureLineDoes) {
+  StringSink sink;
+  PutLongLineWarning(sink, "in\t.b3d", 3);
+  PutLongLineWarning(sink, "-", 18446744073709551615u);
+  PutNoObjectWarning(sink, "mast.animated");
+  EXPECT_EQ(sink.text,
+            "b3d-mirror: in?.b3d: Zeile 3 länger als 65535 Zeichen, unverändert übernommen\n"
+            "b3d-mirror: -: Zeile 18446744073709551615 länger als 65535 Zeichen, unverändert übernommen\n"
+            "b3d-mirror: mast.animated: kein b3d- oder CSV-Objekt, nichts gespiegelt\n");
+}
+
 }  // namespace
 }  // namespace b3d
