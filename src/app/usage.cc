@@ -31,9 +31,9 @@ constexpr char kForms[] =
     "                                   spiegelt QUELLE nach ZIEL, ohne Dialog\n";
 constexpr char kWhat[] =
     "\n"
-    "Spiegelt eine b3d-Datei an der z-Achse. Ein vorhandenes ZIEL wird erst\n"
-    "ersetzt, wenn das neue ganz geschrieben ist. »-« als QUELLE ist die\n"
-    "Standardeingabe, als ZIEL die Standardausgabe. Nach »--« ist jedes\n"
+    "Spiegelt eine b3d- oder CSV-Datei an der z-Achse. Ein vorhandenes ZIEL\n"
+    "wird erst ersetzt, wenn das neue ganz geschrieben ist. »-« als QUELLE ist\n"
+    "die Standardeingabe, als ZIEL die Standardausgabe. Nach »--« ist jedes\n"
     "Argument ein Name.\n"
     "Fehler werden als eine Zeile auf der Standardfehlerausgabe gemeldet:\n"
     "  b3d-mirror: NAME: TEXT (Fehler NNN)\n"
