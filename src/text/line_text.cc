@@ -38,14 +38,4 @@ LineText Slice(const LineText& text, int16_t index, int16_t count) {
   return SliceWide(text, index, count);
 }
 
-void LineText::Splice(int position, int removed, const uint8_t* piece, int count) {
-  int front = position - 1;
-  int added = count < kCapacity - front ? count : kCapacity - front;
-  int tail = length_ - front - removed;
-  int kept = tail < kCapacity - front - added ? tail : kCapacity - front - added;
-  std::memmove(chars_ + front + added, chars_ + front + removed, static_cast<size_t>(kept));
-  for (int i = 0; i < added; ++i) chars_[front + i] = piece[i];
-  length_ = static_cast<uint8_t>(front + added + kept);
-}
-
 }  // namespace b3d

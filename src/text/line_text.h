@@ -8,8 +8,8 @@
 namespace b3d {
 
 /// A text of at most 255 eight-bit characters with its length kept beside
-/// them; positions count from 1. Fixed storage, no heap. Copies move only the
-/// characters in use, since lines are copied for every operation.
+/// them, such as a typed name; positions count from 1. Fixed storage, no
+/// heap. Copies move only the characters in use.
 class LineText {
  public:
   static constexpr int kCapacity = 255;
@@ -39,17 +39,7 @@ class LineText {
     chars_[length_++] = c;
     return true;
   }
-  /// Appends the bytes from `from` on as long as `keep` holds for them, the
-  /// end is not reached and there is room; returns the first byte not taken.
-  template <typename Keep>
-  const uint8_t* AppendWhile(const uint8_t* from, const uint8_t* end, Keep keep) {
-    int length = length_;  // kept apart: a store to a character could be the length
-    while (from != end && length < kCapacity && keep(*from)) chars_[length++] = *from++;
-    length_ = static_cast<uint8_t>(length);
-    return from;
-  }
-  /// Appends as many of `count` bytes as fit. Inline: it runs for every
-  /// line, and several times for a face line.
+  /// Appends as many of `count` bytes as fit.
   void AppendBytes(const uint8_t* bytes, int count) {
     int room = kCapacity - length_;
     if (count > room) count = room;
@@ -57,12 +47,6 @@ class LineText {
     CopyBytes(chars_ + length_, bytes, count);
     length_ = static_cast<uint8_t>(length_ + count);
   }
-
-  /// The `removed` characters at `position` (1 to Length() + 1, as many as
-  /// there are) replaced by the `count` bytes at `piece`; a result over 255
-  /// characters loses its end. One pass for a remove, an insert or both.
-  void Splice(int position, int removed, const uint8_t* piece, int count);
-  void Extend(const LineText& piece) { AppendBytes(piece.Bytes(), piece.Length()); }
 
  private:
   void CopyFrom(const LineText& other);
