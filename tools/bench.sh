@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Measures `b3d-mirror SOURCE TARGET` on a b3d and on a CSV object side by
 # side with `dd bs=128` (the floor that 128-byte blocks set) and with an awk
-# program that applies the same rules (under mawk and gawk, where they are
-# installed; its output is compared with the program's), all run directly by
+# program that applies the same rules (timed under mawk, or gawk where mawk
+# is missing; its output under each is compared with the program's), all run directly by
 # one harness and interleaved in one run, and prints the ratios of the
 # medians; the dialogue on a pseudo-terminal is timed beside them. Then
 # compares the peak memory of a 1 KB and a 50 MB conversion.
@@ -128,10 +128,13 @@ seconds() { "$timed_run" "$@" | awk '{ print $1 }'; }  # wall-clock seconds of a
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 fastest() { sort -g | head -n 1; }
 
-awks=""
+# The awk programs installed: the first is timed (gawk takes many times
+# mawk's time), each is checked to do what the program does.
+checked_awks=""
 for a in mawk gawk; do
-  if command -v "$a" > /dev/null; then awks="$awks $a"; fi
+  if command -v "$a" > /dev/null; then checked_awks="$checked_awks $a"; fi
 done
+awks=$(echo $checked_awks | cut -d' ' -f1)
 formats="b3d csv"
 for f in $formats; do
   : > "mirror.$f.times"; : > "dd.$f.times"
@@ -175,7 +178,7 @@ done
 # The awk program is a fair comparison only while it does what the program does.
 for f in $formats; do
   csv=0; [ "$f" = csv ] && csv=1
-  for a in $awks; do
+  for a in $checked_awks; do
     "$a" -v csv=$csv -f mirror.awk "big.$f" > "awk.$f"
     if cmp -s "awk.$f" "out.$f"; then same="the same"; else same="NOT the same"; fi
     printf '%s output, %s: %s as the program'"'"'s\n' "$a" "$f" "$same"
