@@ -27,9 +27,10 @@ constexpr uint64_t LowerCase(uint64_t word) {
   return word | (capitals >> 2);
 }
 
-// The first `count` (0 to 8) bytes of `word`.
+// The first `count` bytes of `word`: none for 0 or less, all for 8 or more.
 constexpr uint64_t Front(uint64_t word, int count) {
-  return count >= 8 ? word : word & ((uint64_t{1} << (8 * count)) - 1);
+  int bits = count <= 0 ? 0 : count >= 8 ? 64 : 8 * count;
+  return bits == 64 ? word : word & ((uint64_t{1} << bits) - 1);
 }
 
 // Where a word goes in the table: its length and its first byte alone tell
@@ -94,14 +95,19 @@ static_assert(EveryWordHasASlotOfItsOwn());
 
 }  // namespace
 
+// Every word is loaded as if it were the longest, the bytes past it masked
+// off, and compared with the one entry its slot holds, without a branch on
+// its length: lines of every kind come mixed, and a branch on them would
+// mostly guess wrong.
 Command LookUpCommand(const uint8_t* word, int length) {
-  if (length < 4 || length > kLongestCommandWord) return Command::kNone;
   PackedWord packed;
   packed.front = LowerCase(Front(LoadWord(word), length));
-  if (length > 8) packed.middle = LowerCase(Front(LoadWord(word + 8), length - 8));
-  if (length > 16) packed.last = static_cast<uint8_t>(LowerCase(word[16]));
-  const Entry& entry = kTable[Slot(length, static_cast<uint8_t>(packed.front))];
-  return entry.length == length && entry.word == packed ? entry.command : Command::kNone;
+  packed.middle = LowerCase(Front(LoadWord(word + 8), length - 8));
+  packed.last = static_cast<uint8_t>(length > 16 ? LowerCase(word[16]) : 0);
+  const Entry& entry = kTable[Slot(length & 63, static_cast<uint8_t>(packed.front))];
+  bool found = (entry.length == length) & (entry.word.front == packed.front) &
+               (entry.word.middle == packed.middle) & (entry.word.last == packed.last);
+  return found ? entry.command : Command::kNone;
 }
 
 }  // namespace b3d
