@@ -110,7 +110,7 @@ void LineFile::Create(const LineFile* apart_from) {
 // The first byte in [from, to) of the buffer that stops a line's text: CR,
 // LF or Ctrl-Z; `to` when there is none.
 int LineFile::FindLineStop(int from, int to) const {
-  return static_cast<int>(FindAnyOf(buffer_ + from, buffer_ + to, kCr, kLf, kCtrlZ, buffer_) - buffer_);
+  return static_cast<int>(FindAnyOfPadded(buffer_ + from, buffer_ + to, kCr, kLf, kCtrlZ) - buffer_);
 }
 
 // One read call is made only when a byte is needed and all are consumed.
@@ -194,6 +194,17 @@ void LineFile::WriteBuffer() {
   if (wrote.value < handed && !character_device_) Fail(host::kDiskFull);
 }
 
+// A full block goes out; what waits past it, less than a block, moves to
+// the buffer's start.
+void LineFile::WriteBlock() {
+  int rest = count_ - kBufferSize;
+  count_ = kBufferSize;
+  WriteBuffer();
+  if (step_over_) return;
+  std::memmove(buffer_, buffer_ + kBufferSize, static_cast<size_t>(rest));
+  count_ = rest;
+}
+
 void LineFile::PutBytes(const uint8_t* bytes, int length) {
   while (length > 0 && !step_over_) {
     int room = kBufferSize - count_;
@@ -217,12 +228,14 @@ void LineFile::WriteLine(const LineBuffer& line) {
   if (mode_ != Mode::kWriting) return Fail(host::kNotOpenForOutput);
   static const uint8_t kLineEnd[] = {kCr, kLf};
   int length = line.Length();
-  if (length <= LineBuffer::kShort && count_ + length + 2 < kBufferSize) {
-    // The usual case: a short line and its end fit, copied in one go.
+  if (length <= LineBuffer::kShort) {
+    // The usual case: a short line and its end, copied in one go, past the
+    // block if need be; a full block then goes out.
     Move64(buffer_ + count_, line.Bytes());
     count_ += length;
     buffer_[count_++] = kCr;
     buffer_[count_++] = kLf;
+    if (count_ >= kBufferSize) WriteBlock();
   } else {
     PutBytes(line.Bytes(), length);
     PutBytes(kLineEnd, 2);

@@ -84,6 +84,7 @@ class LineFile {
   void FinishLine();
   void PutBytes(const uint8_t* bytes, int length);
   void WriteBuffer();
+  void WriteBlock();
   bool OpenStandard(int handle);
 
   host::FileHost& host_;
@@ -107,8 +108,10 @@ class LineFile {
   host::FileIdentity identity_;  // reading: the source's, for Create to compare
   int count_ = 0;  // valid bytes (reading) or waiting bytes (writing)
   int next_ = 0;   // reading: the next byte not yet consumed
-  // Past the block, room for a short line's bytes copied in one go.
-  uint8_t buffer_[kBufferSize + LineBuffer::kShort] = {};
+  // Past the block, room for a short line's bytes copied in one go, read
+  // or written, and its line end.
+  static constexpr int kSlack = LineBuffer::kShort + 8;
+  uint8_t buffer_[kBufferSize + kSlack] = {};
 };
 
 }  // namespace b3d

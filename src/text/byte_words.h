@@ -143,6 +143,29 @@ inline ByteClasses ClassifyBytes(const uint8_t* at) {
   return classes;
 }
 
+/// FindAnyOf where the 16 bytes past `to` may be read too: whole steps of
+/// 16 to the end, the bytes past it masked off.
+inline const uint8_t* FindAnyOfPadded(const uint8_t* from, const uint8_t* to, uint8_t a, uint8_t b,
+                                      uint8_t c) {
+#if defined(__SSE2__)
+  const __m128i as = _mm_set1_epi8(static_cast<char>(a));
+  const __m128i bs = _mm_set1_epi8(static_cast<char>(b));
+  const __m128i cs = _mm_set1_epi8(static_cast<char>(c));
+  for (;; from += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    __m128i equal = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, as), _mm_cmpeq_epi8(bytes, bs)),
+                                 _mm_cmpeq_epi8(bytes, cs));
+    unsigned flags = static_cast<unsigned>(_mm_movemask_epi8(equal));
+    long left = to - from;
+    if (left < 16) flags &= (1u << (left > 0 ? left : 0)) - 1;
+    if (flags != 0) return from + std::countr_zero(flags);
+    if (left <= 16) return to;
+  }
+#else
+  return FindAnyOf(from, to, a, b, c, from);
+#endif
+}
+
 /// The byte after the `count`th (1 or more) `separator` in [from, to), as
 /// long as no `stop` comes before it; nullptr when there is none. Neither
 /// value is 0. Reads nothing outside [readable, to).

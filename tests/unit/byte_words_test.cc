@@ -13,7 +13,7 @@ namespace {
 TEST(ByteWords, SearchesMatchAByteByByteLook) {
   const uint8_t alphabet[] = {',', ';', '\r', '\n', 26, 'x', '1', ' ', 0x80, 0xff, 0};
   uint32_t seed = 99;
-  std::vector<uint8_t> bytes(80);
+  std::vector<uint8_t> bytes(80 + 16);  // 16 past the last end, for the padded search
   for (int round = 0; round < 40; ++round) {
     for (uint8_t& b : bytes) {
       seed = seed * 1103515245u + 12345u;
@@ -26,6 +26,7 @@ TEST(ByteWords, SearchesMatchAByteByByteLook) {
         while (stop < base + to && *stop != '\r' && *stop != '\n' && *stop != 26) ++stop;
         ASSERT_EQ(FindAnyOf(base + from, base + to, '\r', '\n', 26, base), stop) << from << " " << to;
         ASSERT_EQ(FindAnyOf(base + from, base + to, '\r', '\n', 26, base + from), stop) << from << " " << to;
+        ASSERT_EQ(FindAnyOfPadded(base + from, base + to, '\r', '\n', 26), stop) << from << " " << to;
         for (int count = 1; count <= 4; ++count) {
           const uint8_t* after = nullptr;
           int seen = 0;
