@@ -86,11 +86,11 @@ class Conversion {
   const RunEnd& End() const { return end_; }
 
  private:
+  bool CopyLongLine();
+
   IoStatus status_;
   LineFile source_;
   LineFile target_;
-  bool CopyLongLine();
-
   LineBuffer line_;
   ObjectMirror object_;
   ConversionWatcher* watcher_ = nullptr;
