@@ -85,8 +85,11 @@ case_CommandLineAsLinux() {
   for seed in $(seq 1 24); do make_object "$seed" "object$seed.b3d"; done
   printf '' > empty.b3d
   make_object 99 $'B\xc3\xa4ume Gro\xc3\x9f.b3d'
+  # A CSV object, with its byte-order mark, and the same with LF line ends.
+  cp "$here/../../examples/fence.csv" fence.csv
+  tr -d '\r' < fence.csv > fence-lf.csv
   give_away
-  for source in object*.b3d empty.b3d "B"*".b3d"; do
+  for source in object*.b3d empty.b3d "B"*".b3d" fence.csv fence-lf.csv; do
     "$linux" "$source" "linux-$source.out"
     win "$source" "windows-$source.out" || fail "$source: exit $?"
     cmp -s "linux-$source.out" "windows-$source.out" || fail "$source: targets differ"
