@@ -28,7 +28,7 @@ struct CommandLine {
 /// ends the options and is not counted; before it, any other argument that
 /// begins with '-' and is not "-" is an unknown option.
 CommandLine ParseCommandLine(int count, const char* const* arguments,
-                             host::PlatformKind platform = host::kPlatform);
+                             host::PlatformKind platform);
 
 /// True for the name that stands for a standard handle: "-".
 bool NamesStandardHandle(const char* name);

@@ -6,6 +6,7 @@
 #include "app/failure_line.h"
 #include "app/standard_error_line.h"
 #include "app/usage.h"
+#include "host/platform.h"
 #include "host/process.h"
 
 namespace b3d {
@@ -17,7 +18,7 @@ namespace {
 [[noreturn]] void WrongUsage(const CommandLine& line) {
   static StandardErrorLine error_line;
   PutUsageProblem(error_line, line);
-  PutText(error_line, UsageText());
+  PutText(error_line, UsageText(host::kPlatform));
   error_line.Flush();
   host::EndProcess(1);
 }
@@ -25,14 +26,14 @@ namespace {
 }  // namespace
 
 void MirrorMain(int count, const char* const* arguments) {
-  CommandLine line = ParseCommandLine(count, arguments);
+  CommandLine line = ParseCommandLine(count, arguments, host::kPlatform);
   switch (line.request) {
     case Request::kDialogue:
       RunDialogue();
     case Request::kConvert:
       RunCommandLine(line.source, line.target);
     case Request::kHelp:
-      Answer(host::WriteToStandardOutput(UsageText()));
+      Answer(host::WriteToStandardOutput(UsageText(host::kPlatform)));
     case Request::kVersion:
       Answer(host::WriteToStandardOutput(VersionLine()));
     case Request::kWrongUsage:

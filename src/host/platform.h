@@ -9,6 +9,7 @@
 #include "host/posix/files.h"
 #include "host/posix/terminal.h"
 #endif
+#include "host/platform_kind.h"
 
 namespace b3d::host {
 
@@ -21,10 +22,12 @@ struct TerminalFacts {
 #ifdef _WIN32
 using PlatformFiles = Win32Files;
 using PlatformTerminal = Win32Terminal;
+inline constexpr PlatformKind kPlatform = PlatformKind::kWindows;
 inline constexpr TerminalFacts kPlatformTerminal = {true, "CONIN$"};
 #else
 using PlatformFiles = PosixFiles;
 using PlatformTerminal = PosixTerminal;
+inline constexpr PlatformKind kPlatform = PlatformKind::kPosix;
 inline constexpr TerminalFacts kPlatformTerminal = {false, "/dev/tty"};
 #endif
 

@@ -3,13 +3,8 @@
 namespace b3d::host {
 
 /// Which platform the program is built for, for the few words and habits
-/// that differ: the help text, and "/?" asking for it on Windows.
+/// that differ: the help text, and "/?" asking for it on Windows. The one
+/// for this build is host::kPlatform, in host/platform.h.
 enum class PlatformKind { kPosix, kWindows };
-
-#ifdef _WIN32
-inline constexpr PlatformKind kPlatform = PlatformKind::kWindows;
-#else
-inline constexpr PlatformKind kPlatform = PlatformKind::kPosix;
-#endif
 
 }  // namespace b3d::host

@@ -44,11 +44,11 @@ class Terminal {
   /// Whether an ESC may begin the bytes of one key (cursor keys, Alt with a
   /// key), so that a lone Esc is told only by a pause after it; false where
   /// keys come as events and each key's bytes stand alone.
-  virtual bool EscapeBeginsSequences() { return true; }
+  virtual bool EscapeBeginsSequences() = 0;
   /// Whether typed bytes of 128-255 may be UTF-8 sequences, as a Linux
   /// terminal types them; false where every key gives one code page 437
   /// byte.
-  virtual bool TypesUtf8() { return true; }
+  virtual bool TypesUtf8() = 0;
   /// How many bytes already waited when the console started: typed under
   /// the settings found, so an LF among them was an Enter.
   virtual int TypedAhead() = 0;

@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "host/platform.h"
+
 namespace b3d {
 namespace {
 
 CommandLine Parse(std::vector<const char*> arguments) {
   arguments.insert(arguments.begin(), "b3d-mirror");
-  return ParseCommandLine(static_cast<int>(arguments.size()), arguments.data());
+  return ParseCommandLine(static_cast<int>(arguments.size()), arguments.data(), host::kPlatform);
 }
 
 std::string Or(const char* name) { return name == nullptr ? "(none)" : name; }

@@ -6,6 +6,7 @@
 
 #include "app/command_line.h"
 #include "app/usage.h"
+#include "host/platform.h"
 
 namespace b3d {
 namespace {
@@ -130,7 +131,7 @@ TEST(FailureLine, NoByteOfANameReachesTheLineAsAControl) {
 std::string Problem(std::vector<const char*> arguments) {
   arguments.insert(arguments.begin(), "b3d-mirror");
   StringSink sink;
-  PutUsageProblem(sink, ParseCommandLine(static_cast<int>(arguments.size()), arguments.data()));
+  PutUsageProblem(sink, ParseCommandLine(static_cast<int>(arguments.size()), arguments.data(), host::kPlatform));
   return sink.text;
 }
 
@@ -142,7 +143,7 @@ TEST(Usage, AWrongCommandLineIsNamedInOneLine) {
 }
 
 TEST(Usage, TheUsageNamesBothFormsTheDashAndTheExitCodes) {
-  std::string usage = UsageText();
+  std::string usage = UsageText(host::kPlatform);
   for (const char* part : {"b3d-mirror [--] QUELLE ZIEL", "»-«", "Standardeingabe", "Standardausgabe",
                            "Exit-Status", "  0 ", "  1 ", "101", "255"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
@@ -171,7 +172,6 @@ TEST(Usage, EachPlatformNamesItsOwnKeysAndSignals) {
     EXPECT_EQ(usage.back(), '\n');
     EXPECT_EQ(usage.find('\0'), std::string::npos);
   }
-  EXPECT_EQ(std::string(UsageText()), UsageText(host::kPlatform));
 }
 
 TEST(FailureLine, TheWarningsNameTheSourceAsTheFailureLineDoes) {

@@ -24,6 +24,11 @@ class PosixTerminal final : public Terminal, private ByteOutput {
   void Restore() override;
   ScreenSize Size() override;
   uint8_t EraseCharacter() override;
+  /// A byte stream: cursor keys and Alt with a key begin with ESC, so a
+  /// lone Esc is told by the pause after it.
+  bool EscapeBeginsSequences() override { return true; }
+  /// A Linux terminal types UTF-8.
+  bool TypesUtf8() override { return true; }
   int TypedAhead() override;
   ScreenWriter& Writer() override { return writer_; }
   int ReadKeys(uint8_t* buffer, int capacity, int timeout_ms) override;
