@@ -202,6 +202,38 @@ TEST_F(WholeTargetTest, ParallelRunsOntoOneTargetLeaveOneWholeMirror) {
   EXPECT_EQ(TemporaryFiles(dir_), std::vector<std::string>{});
 }
 
+// A target with a second link is written in place; runs onto it take
+// turns, so it ends as one whole mirror of one of the sources.
+TEST_F(WholeTargetTest, ParallelRunsOntoATargetWrittenInPlaceTakeTurns) {
+  const std::string big = BigObject();
+  const std::string small = Vertices(300, "1.5");
+  const std::string big_mirror = MirrorOf(big);
+  const std::string small_mirror = MirrorOf(small);
+  WriteFile(InDir("big.b3d"), big);
+  WriteFile(InDir("small.b3d"), small);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    unlink(InDir("out.b3d").c_str());
+    unlink(InDir("link.b3d").c_str());
+    WriteFile(InDir("out.b3d"), kOld);
+    ASSERT_EQ(link(InDir("out.b3d").c_str(), InDir("link.b3d").c_str()), 0);
+    std::vector<pid_t> runs;
+    for (int i = 0; i < 20; ++i) {
+      Launch launch;
+      launch.arguments = {i % 2 == 0 ? "big.b3d" : "small.b3d", "out.b3d"};
+      runs.push_back(Start(launch));
+    }
+    for (pid_t run : runs) {
+      int status = -1;
+      waitpid(run, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    std::string now = ReadFile(InDir("out.b3d"));
+    EXPECT_TRUE(now == big_mirror || now == small_mirror) << "a mixed target of " << now.size() << " bytes";
+    EXPECT_EQ(ReadFile(InDir("link.b3d")), now);
+  }
+}
+
 // -------------------------------------------------------- end of data
 
 const std::string kGrowingLine = "Vertex 1301,2,3\r\n";  // 17 bytes

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,8 +109,26 @@ IoResult CloseFailing(int fd, int errnum) {
   return {-1, DosErrorFromErrno(errnum, FileStep::kCreate)};
 }
 
+// Waits for the lock another run holds on `fd`; false when the run is to
+// end. A file system without locks is written as before.
+bool WaitForLock(int fd) {
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) return true;
+    if (TerminationSignalled()) return false;
+  }
+  return true;
+}
+
+// A file written in place is locked first, so that two runs writing one
+// target take turns: the later one waits, then writes its mirror whole.
 IoResult CutInPlace(int fd, const struct stat& st) {
-  if (!S_ISREG(st.st_mode) || st.st_size == 0) return {fd, kNoError};
+  if (!S_ISREG(st.st_mode)) return {fd, kNoError};
+  bool waited = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  if (waited && !WaitForLock(fd)) {
+    ::close(fd);
+    return kTerminated;
+  }
+  if (st.st_size == 0 && !waited) return {fd, kNoError};
   while (::ftruncate(fd, 0) != 0) {
     if (errno != EINTR) return CloseFailing(fd, errno);
   }
