@@ -100,6 +100,29 @@ TEST_F(WholeTargetTest, ASymlinkedTargetStaysALinkAndItsFileIsReplaced) {
   EXPECT_EQ(TemporaryFiles(dir_), std::vector<std::string>{});
 }
 
+// The file a standard handle writes to is written through that handle, as
+// `-` is: at its place, after what is already there, with what the shell
+// writes after the run still reaching the file.
+TEST_F(WholeTargetTest, ATargetThatIsTheFileStandardOutputHoldsIsWrittenThroughIt) {
+  WriteFile(InDir("in.b3d"), "vertex 1,2,3\r\n");
+  struct Case {
+    const char* target;
+    const char* redirection;
+  };
+  for (Case c : {Case{"/dev/stdout", ">>log.txt"}, Case{"/dev/fd/1", ">>log.txt"},
+                 Case{"log.txt", ">>log.txt"}, Case{"/dev/stderr", "2>>log.txt >&2"}}) {
+    SCOPED_TRACE(c.target);
+    WriteFile(InDir("log.txt"), "first\n");
+    Launch launch;
+    launch.arguments = {"in.b3d", c.target};
+    launch.wrapper = {"sh", "-c",
+                      std::string("{ echo before; \"$0\" \"$@\"; echo \"after $?\"; } ") + c.redirection};
+    Run(launch);
+    EXPECT_EQ(ReadFile(InDir("log.txt")), "first\nbefore\nvertex -1,2,3\r\nafter 0\n");
+    EXPECT_EQ(TemporaryFiles(dir_), std::vector<std::string>{});
+  }
+}
+
 // As an ordinary user, for whom the permission holds: still 5, and kept.
 TEST_F(WholeTargetTest, AReadOnlyTargetIsStillRefused) {
   WriteFile(InDir("in.b3d"), "vertex 1,2,3\r\n");

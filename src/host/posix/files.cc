@@ -153,6 +153,32 @@ IoResult CreateInPlace(const char* path, const FileIdentity& keep) {
   return CutInPlace(fd, st);
 }
 
+// A target that is the very file standard output or standard error writes
+// to (named `/dev/stdout`, `/dev/fd/1`, or by its own name) is written
+// through that handle, as `-` is: replacing it would leave whoever holds
+// the handle writing into a file no name leads to any more, and cutting it
+// would undo an append. `fd` is a duplicate of that handle, or -1 where it
+// is neither; `error` the errno of a call that failed.
+struct StandardTarget {
+  int fd;
+  int error;
+};
+
+StandardTarget StandardHandleWritingTo(const struct stat& st) {
+  for (int handle = STDOUT_FILENO; handle <= STDERR_FILENO; ++handle) {
+    struct stat standard;
+    if (FstatRetrying(handle, standard) != 0) {
+      if (errno == EBADF) continue;  // started without it
+      return {-1, errno};
+    }
+    if (S_ISREG(standard.st_mode) && standard.st_dev == st.st_dev && standard.st_ino == st.st_ino) {
+      int fd = ::fcntl(handle, F_DUPFD_CLOEXEC, 3);
+      return {fd, fd < 0 ? errno : 0};
+    }
+  }
+  return {-1, 0};
+}
+
 // A handle left non-blocking by whoever started the program is waited for
 // as a blocking one would be; a signal ends the wait, to be looked at.
 void WaitUntilReady(int handle, short events) {
@@ -196,6 +222,12 @@ IoResult PosixFiles::Create(const uint8_t* name, int length, const FileIdentity&
   if (SameRegularFile(IdentityOf(st), keep)) return Refuse(fd, true);
   if (ReadOnly(st)) return Refuse(fd);
   if (!S_ISREG(st.st_mode)) return {fd, kNoError};
+  StandardTarget standard = StandardHandleWritingTo(st);
+  if (standard.error != 0) return CloseFailing(fd, standard.error);
+  if (standard.fd >= 0) {
+    ::close(fd);
+    return {standard.fd, kNoError};
+  }
   Replacement replacement = BeginReplacement(path.text, &st);
   if (replacement.error != 0) return CloseFailing(fd, replacement.error);
   if (replacement.fd < 0) return CutInPlace(fd, st);
