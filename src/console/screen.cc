@@ -54,6 +54,10 @@ void Screen::Resize(int columns, int rows) {
   BlankRows(rows_ + 1, new_rows);
   rows_ = new_rows;
   columns_ = std::max(columns_, Side(columns, columns_));
+  // The window is found anew from the corner: a terminal wide or tall
+  // enough shows the screen from its first column and row again, not the
+  // part a smaller one had moved to.
+  top_ = left_ = 1;
   SetWindowSize(columns, rows);
   Redraw();
 }

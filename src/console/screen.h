@@ -29,7 +29,8 @@ class Screen {
   void SetSize(int columns, int rows);
   /// The terminal has a new size during the run: the screen grows with it,
   /// never shrinks, and keeps every cell; the window takes the new size and
-  /// moves as little as it can. All is drawn anew.
+  /// is placed as the cursor would move it from the top-left corner, so that
+  /// all of the screen that fits is in view. All is drawn anew.
   void Resize(int columns, int rows);
   void Clear();
   /// Puts one byte by the PC's rules for BEL, BS, CR, LF; any other byte is

@@ -386,16 +386,17 @@ TEST_F(TerminalTest, AResizeInTheMiddleOfANameKeepsTheDialogueReadable) {
   EXPECT_EQ(session.Row(1), "Wenn die Datei falsch eingegeb");
   EXPECT_EQ(session.Row(5), "sr");
   EXPECT_EQ(session.CursorRow(), 5);
-  session.Resize(12, 80);  // what was cut comes back
+  session.Resize(12, 80);  // what was cut comes back, from the top
   session.Settle(0.2);
-  EXPECT_EQ(session.Row(1), "Wenn die Datei falsch eingegeben oder nicht gefunden wird,");
-  EXPECT_EQ(session.Row(5), "sr");
+  EXPECT_EQ(session.Row(1), "Dieses Programm spiegelt b3d-Dateien an der z-Achse.");
+  EXPECT_EQ(session.Row(7), "sr");
+  EXPECT_EQ(session.CursorRow(), 7);
   session.Type("c.b3d\r");
   ASSERT_TRUE(session.WaitForText("Welchen Namen"));
   session.Type("out.b3d\r");
   EXPECT_EQ(session.Finish(), 0);
   EXPECT_EQ(ReadFile(InDir("out.b3d")), "vertex -1,2,3\r\nface 3,2,1\r\n");
-  EXPECT_EQ(session.Row(8), "Fertig.");
+  EXPECT_EQ(session.Row(10), "Fertig.");
 }
 
 // At the second prompt: what the screen holds, and a check that the

@@ -307,6 +307,28 @@ TEST(Screen, LinesWrittenAtOnceScrollBeneathAWindowThatIsNotAtTheBottom) {
   EXPECT_EQ(s.model().Cell(24, 7), U'9');  // "line 29"
 }
 
+// Once the terminal was larger than 80 by 25, the screen is too; a window
+// that a small terminal moved away from the corner comes back to it when
+// the terminal is again large enough to show that corner with the cursor.
+TEST(Screen, AResizeShowsTheCornerAgainWhereTheCursorAllows) {
+  ScreenFixture f(100, 30);
+  f.screen.Resize(1, 9);
+  f.Put(std::string(52, 'n'));
+  f.screen.Flush();
+  EXPECT_EQ(f.screen.WindowLeft(), 53);
+  f.screen.Resize(80, 9);
+  EXPECT_EQ(f.screen.WindowLeft(), 1);
+  f.screen.Resize(80, 3);
+  EXPECT_EQ(f.screen.WindowTop(), 1);
+  f.Put("\n\n\n\n");
+  f.screen.Flush();
+  EXPECT_GT(f.screen.WindowTop(), 1);
+  f.screen.Resize(5, 25);
+  EXPECT_EQ(f.screen.WindowTop(), 1);
+  EXPECT_EQ(f.screen.Column(), 53);
+  EXPECT_EQ(f.screen.Row(), 5);
+}
+
 // A name typed at a prompt, with Backspace, Esc and resizes in between:
 // after every key the terminal shows the model's window, the window holds
 // the cursor, and the name's row holds exactly what the editor holds.
