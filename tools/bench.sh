@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures `b3d-mirror SOURCE TARGET` on a b3d and on a CSV object side by
-# side with `dd bs=128` (the floor that 128-byte blocks set) and with an awk
-# program that applies the same rules (timed under mawk, or gawk where mawk
+# side with `dd bs=128` (the floor that 128-byte blocks set), with
+# `dd bs=128 conv=fsync` (the same, synced to disk at the end as a replaced
+# target is) and with an awk program that applies the same rules (timed under mawk, or gawk where mawk
 # is missing; its output under each is compared with the program's), all run directly by
 # one harness and interleaved in one run, and prints the ratios of the
 # medians; the dialogue on a pseudo-terminal is timed beside them. Then
@@ -137,7 +138,7 @@ done
 awks=$(echo $checked_awks | cut -d' ' -f1)
 formats="b3d csv"
 for f in $formats; do
-  : > "mirror.$f.times"; : > "dd.$f.times"
+  : > "mirror.$f.times"; : > "dd.$f.times"; : > "ddsync.$f.times"
   for a in $awks; do : > "$a.$f.times"; done
 done
 : > dialogue.times
@@ -146,6 +147,8 @@ for round in $(seq "$rounds"); do
     rm -f "out.$f" dd.out
     seconds "$program" "big.$f" "out.$f" >> "mirror.$f.times"
     seconds dd if="big.$f" of=dd.out bs=128 status=none >> "dd.$f.times"
+    rm -f dd.out
+    seconds dd if="big.$f" of=dd.out bs=128 conv=fsync status=none >> "ddsync.$f.times"
     csv=0; [ "$f" = csv ] && csv=1
     for a in $awks; do seconds "$a" -v csv=$csv -f mirror.awk "big.$f" >> "$a.$f.times"; done
   done
@@ -159,6 +162,7 @@ for f in $formats; do
   dd=$(median < "dd.$f.times")
   printf '%s source: %s bytes, %s rounds, medians in seconds\n' "$f" "$(stat -c %s "big.$f")" "$rounds"
   printf '  b3d-mirror big.%s out.%s  %8.3f\n  dd bs=128                   %8.3f\n' "$f" "$f" "$mirror" "$dd"
+  printf '  dd bs=128 conv=fsync        %8.3f\n' "$(median < "ddsync.$f.times")"
   for a in $awks; do printf '  %-26s  %8.3f\n' "$a (the same rules)" "$(median < "$a.$f.times")"; done
   if [ "$f" = b3d ]; then
     printf '  the dialogue, on a pty      %8.3f (from the second answer to the end)\n' "$(median < dialogue.times)"
@@ -168,6 +172,12 @@ for f in $formats; do
   printf 'b3d-mirror / dd bs=128, %s: %.3f (goal: at most 1.10; fastest rounds %.3f)\n' "$f" \
     "$(ratio "$(median < "mirror.$f.times")" "$(median < "dd.$f.times")")" \
     "$(ratio "$(fastest < "mirror.$f.times")" "$(fastest < "dd.$f.times")")"
+done
+# The program syncs a replaced target to disk before it takes the name; dd
+# with conv=fsync does the same, so this ratio is the work beside it alone.
+for f in $formats; do
+  printf 'b3d-mirror / dd bs=128 conv=fsync, %s: %.3f (both on disk at the end)\n' "$f" \
+    "$(ratio "$(median < "mirror.$f.times")" "$(median < "ddsync.$f.times")")"
 done
 for f in $formats; do
   for a in $awks; do
