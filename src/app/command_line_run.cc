@@ -21,8 +21,8 @@ bool IsSourceStep(Checkpoint at) {
          at == Checkpoint::kReadSourceLine || at == Checkpoint::kCloseSource;
 }
 
-// A command-line name as the format is chosen by it: "-", standard input or
-// output, has no name of its own.
+// A command-line name as it is bound and as the format is chosen by it:
+// "-", standard input or output, has no name of its own.
 const uint8_t* NameBytes(const char* name) { return reinterpret_cast<const uint8_t*>(name); }
 int NameLength(const char* name) {
   return NamesStandardHandle(name) ? 0 : static_cast<int>(std::strlen(name));
@@ -75,11 +75,7 @@ bool CommandLineRun::Bind(LineFile& file, const char* name, Checkpoint at) {
     conversion_.FailAt(host::kFileNotFound, at);
     return false;
   }
-  if (NamesStandardHandle(name)) {
-    file.Bind(LineText());
-  } else {
-    file.BindWhole(reinterpret_cast<const uint8_t*>(name), static_cast<int>(std::strlen(name)));
-  }
+  file.BindWhole(NameBytes(name), NameLength(name));
   return true;
 }
 

@@ -27,7 +27,6 @@ class LineBuffer {
   LineBuffer& operator=(const LineBuffer&) = delete;
 
   int Length() const { return length_; }
-  bool Empty() const { return length_ == 0; }
   const uint8_t* Bytes() const { return bytes_; }
   uint8_t* Bytes() { return bytes_; }
   /// Free room up to kCapacity.

@@ -27,7 +27,6 @@ class LineText {
   static LineText FromBytes(const uint8_t* bytes, int count);
 
   int Length() const { return length_; }
-  bool Empty() const { return length_ == 0; }
   /// The character at `position` (1 to Length()).
   uint8_t At(int position) const { return chars_[position - 1]; }
   const uint8_t* Bytes() const { return chars_; }

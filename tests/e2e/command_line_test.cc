@@ -172,14 +172,12 @@ TEST_F(CommandLineTest, ANewTargetUnderAUmaskWithoutWriteBitsIsWrittenWhole) {
   Launch launch;
   launch.arguments = {"in.b3d", "out.b3d"};
   if (geteuid() == 0) launch.wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-  launch.wrapper.insert(launch.wrapper.end(), {"sh", "-c", "umask 222 && exec \"$0\" \"$@\""});
+  launch.wrapper.insert(launch.wrapper.end(), kUmaskWithoutWriteBits.begin(), kUmaskWithoutWriteBits.end());
   Ended ended = Run(launch);
   EXPECT_EQ(ended.exit_code, 0);
   EXPECT_EQ(ended.errors, "");
   EXPECT_EQ(ReadFile(InDir("out.b3d")), "vertex -1,2,3\r\nface 3,2,1\r\n");
-  struct stat st;
-  ASSERT_EQ(stat(InDir("out.b3d").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0444u);
+  EXPECT_EQ(PermissionBits(InDir("out.b3d")), 0444);
 }
 
 // The README's loop, through a real shell: each target beside its source,

@@ -139,14 +139,12 @@ TEST_F(FilesTest, ANewTargetUnderAUmaskWithoutWriteBitsIsWrittenWhole) {
   WriteFile(InDir("in.b3d"), "vertex 1,2,3\r\nface 1,2,3\r\n");
   SessionOptions options = Options();
   options.unprivileged = geteuid() == 0;
-  options.wrapper = {"sh", "-c", "umask 222 && exec \"$0\" \"$@\""};
+  options.wrapper = kUmaskWithoutWriteBits;
   Outcome outcome = RunWithNames("in.b3d", "out.b3d", options);
   EXPECT_EQ(outcome.exit_code, 0);
   EXPECT_EQ(outcome.output, "");
   EXPECT_EQ(ReadFile(InDir("out.b3d")), "vertex -1,2,3\r\nface 3,2,1\r\n");
-  struct stat st;
-  ASSERT_EQ(stat(InDir("out.b3d").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0444u);
+  EXPECT_EQ(PermissionBits(InDir("out.b3d")), 0444);
 }
 
 TEST_F(FilesTest, TheSourceIsNeverItsOwnTarget) {

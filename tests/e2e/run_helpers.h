@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include <vector>
 
 #include "pty_session.h"
 
@@ -164,6 +165,16 @@ inline ::testing::AssertionResult ShowsWindowOf(const PtySession& session,
     }
   }
   return ::testing::AssertionSuccess();
+}
+
+/// A wrapper that starts the program under a umask without write bits.
+inline const std::vector<std::string> kUmaskWithoutWriteBits = {"sh", "-c",
+                                                                "umask 222 && exec \"$0\" \"$@\""};
+
+/// The permission bits of `path`; -1 when it cannot be looked at.
+inline int PermissionBits(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
 }
 
 inline std::string Report(int number, const char* location) {

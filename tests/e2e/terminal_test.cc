@@ -30,7 +30,7 @@ class TerminalTest : public ProgramTest {
 class Shell {
  public:
   Shell(const std::string& shell, const std::string& directory)
-      : session_(shell, Options(shell, directory)) {}
+      : session_(shell, Options(shell, directory)), directory_(directory) {}
 
   PtySession& session() { return session_; }
   void Run(const std::string& command) { session_.Type(command + "\r"); }
@@ -47,6 +47,27 @@ class Shell {
     });
     return child;
   }
+  /// Stops the shell's child from outside, as a stop key would; its pid,
+  /// or -1 when there is none.
+  pid_t StopChild() {
+    pid_t child = Child();
+    if (child <= 0) return -1;
+    kill(child, SIGTSTP);
+    session_.Settle(0.3);
+    return child;
+  }
+  /// At the first prompt: types the rest of the source name and out.b3d,
+  /// waits for "Fertig.", then records the exit code in rc.txt and the
+  /// settings in after.txt.
+  bool FinishAndRecord(const std::string& rest_of_source) {
+    session_.Type(rest_of_source + "\r");
+    if (!session_.WaitForText(kSecondPrompt)) return false;
+    session_.Type("out.b3d\r");
+    if (!session_.WaitForText("Fertig.")) return false;
+    session_.Settle(0.2);
+    Run("echo $? > rc.txt; stty -g > after.txt");
+    return WaitForFile(directory_ + "/after.txt");
+  }
 
  private:
   static SessionOptions Options(const std::string& shell, const std::string& directory) {
@@ -61,6 +82,7 @@ class Shell {
   }
 
   PtySession session_;
+  std::string directory_;
 };
 
 std::string Trimmed(const std::string& text) {
@@ -99,10 +121,7 @@ TEST_P(ShellTest, AStopInTheMiddleOfANameAndFgGoOnWhereItWas) {
   ASSERT_TRUE(shell.session().WaitForText(kFirstPrompt));
   shell.session().Type("sr");
   shell.session().Settle(0.2);
-  pid_t program = shell.Child();
-  ASSERT_GT(program, 0);
-  kill(program, SIGTSTP);
-  shell.session().Settle(0.3);
+  ASSERT_GT(shell.StopChild(), 0);
   shell.Run("stty -g > stopped.txt");
   ASSERT_TRUE(shell.WaitForFile(InDir("stopped.txt")));
   EXPECT_EQ(ReadFile(InDir("stopped.txt")), ReadFile(InDir("before.txt")));
@@ -112,13 +131,7 @@ TEST_P(ShellTest, AStopInTheMiddleOfANameAndFgGoOnWhereItWas) {
   EXPECT_EQ(shell.session().Row(6), kFirstPrompt);
   EXPECT_EQ(shell.session().CursorRow(), 7);
   EXPECT_EQ(shell.session().CursorColumn(), 3);
-  shell.session().Type("c.b3d\r");
-  ASSERT_TRUE(shell.session().WaitForText(kSecondPrompt));
-  shell.session().Type("out.b3d\r");
-  ASSERT_TRUE(shell.session().WaitForText("Fertig."));
-  shell.session().Settle(0.2);
-  shell.Run("echo $? > rc.txt; stty -g > after.txt");
-  ASSERT_TRUE(shell.WaitForFile(InDir("after.txt")));
+  ASSERT_TRUE(shell.FinishAndRecord("c.b3d"));
   EXPECT_EQ(Trimmed(ReadFile(InDir("rc.txt"))), "0");
   EXPECT_EQ(ReadFile(InDir("out.b3d")), "vertex -1,2,3\r\nface 3,2,1\r\n");
   EXPECT_EQ(ReadFile(InDir("after.txt")), ReadFile(InDir("before.txt")));
@@ -130,23 +143,14 @@ TEST_P(ShellTest, SettingsChangedWhileStoppedAreTheOnesPutBack) {
   Shell shell(GetParam(), dir_);
   shell.Run(kProgram);
   ASSERT_TRUE(shell.session().WaitForText(kFirstPrompt));
-  pid_t program = shell.Child();
-  ASSERT_GT(program, 0);
-  kill(program, SIGTSTP);
-  shell.session().Settle(0.3);
+  ASSERT_GT(shell.StopChild(), 0);
   shell.Run("stty -g > before.txt; stty eol ^B; stty -g > changed.txt");
   ASSERT_TRUE(shell.WaitForFile(InDir("changed.txt")));
   ASSERT_NE(ReadFile(InDir("changed.txt")), ReadFile(InDir("before.txt")));
   shell.Run("fg");
   ASSERT_TRUE(shell.session().WaitForText(kFirstPrompt));
   shell.session().Settle(0.2);
-  shell.session().Type("src.b3d\r");
-  ASSERT_TRUE(shell.session().WaitForText(kSecondPrompt));
-  shell.session().Type("out.b3d\r");
-  ASSERT_TRUE(shell.session().WaitForText("Fertig."));
-  shell.session().Settle(0.2);
-  shell.Run("echo $? > rc.txt; stty -g > after.txt");
-  ASSERT_TRUE(shell.WaitForFile(InDir("after.txt")));
+  ASSERT_TRUE(shell.FinishAndRecord("src.b3d"));
   EXPECT_EQ(Trimmed(ReadFile(InDir("rc.txt"))), "0");
   EXPECT_EQ(ReadFile(InDir("after.txt")), ReadFile(InDir("changed.txt")));
 }
