@@ -76,6 +76,19 @@ struct Toggled {
   uint8_t second;
 };
 
+// The arguments whose sign the mirror toggles, for each command that has
+// them: a vertex's x and its normal's x, a translation's x, the y and z of
+// a rotation's axis (so that it turns the other way), a shear's two x.
+Toggled MirroredArguments(Command command) {
+  switch (command) {
+    case Command::kVertex: return {1, 4};
+    case Command::kTranslate: return {1, 0};
+    case Command::kRotate: return {2, 3};
+    case Command::kShear: return {1, 4};
+    default: return {0, 0};
+  }
+}
+
 // Argument 1 begins at `at`, argument k > 1 after the (k-1)th comma that
 // follows; a comment ends them all. Toggles go left to right, each on the
 // line as the one before left it.
@@ -299,10 +312,10 @@ bool MirrorInWindow(LineBuffer& line, int from, Format format, uint8_t* scratch,
   w.end = comments != 0 ? Lowest(comments) : std::min(length, kWindow);
   w.end_known = comments != 0 || w.whole;
   switch (command) {
-    case Command::kVertex: return ToggleInWindow(line, w, arguments, {1, 4});
-    case Command::kTranslate: return ToggleInWindow(line, w, arguments, {1, 0});
-    case Command::kRotate: return ToggleInWindow(line, w, arguments, {2, 3});
-    case Command::kShear: return ToggleInWindow(line, w, arguments, {1, 4});
+    case Command::kVertex:
+    case Command::kTranslate:
+    case Command::kRotate:
+    case Command::kShear: return ToggleInWindow(line, w, arguments, MirroredArguments(command));
     case Command::kFace: return ReverseInWindow(line, w, arguments, scratch);
     case Command::kNone:
     case Command::kMeshBuilder: break;
@@ -320,16 +333,10 @@ Command MirrorLine(LineBuffer& line, int from, Format format, uint8_t* scratch) 
   if (command == Command::kNone || parts.arguments < 0) return command;
   switch (command) {
     case Command::kVertex:
-      ToggleArguments(line, parts.arguments, {1, 4});
-      break;
     case Command::kTranslate:
-      ToggleArguments(line, parts.arguments, {1, 0});
-      break;
     case Command::kRotate:
-      ToggleArguments(line, parts.arguments, {2, 3});
-      break;
     case Command::kShear:
-      ToggleArguments(line, parts.arguments, {1, 4});
+      ToggleArguments(line, parts.arguments, MirroredArguments(command));
       break;
     case Command::kFace:
       ReverseIndexList(line, parts.arguments, scratch);
