@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstring>
 
+#include "host/posix/descriptors.h"
 #include "host/posix/errors.h"
 #include "host/posix/replace_target.h"
 #include "host/posix/signals.h"
@@ -41,17 +42,6 @@ bool DirectoryPartMissing(const char* path) {
   directory[length] = '\0';
   struct stat st;
   return ::stat(directory, &st) != 0;
-}
-
-// A descriptor below 3 would take the place of a standard handle the
-// process was started without.
-int AboveStandardHandles(int fd) {
-  if (fd < 0 || fd > 2) return fd;
-  int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
-  int saved_errno = errno;
-  ::close(fd);
-  errno = saved_errno;
-  return moved;
 }
 
 int FstatRetrying(int fd, struct stat& st) {

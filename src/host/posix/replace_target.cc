@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "host/posix/descriptors.h"
+
 namespace b3d::host {
 namespace {
 
@@ -43,15 +45,6 @@ class SignalsBlocked {
  private:
   sigset_t previous_;
 };
-
-// A descriptor below 3 would take the place of a standard handle the
-// process was started without.
-int AboveStandardHandles(int fd) {
-  if (fd < 0 || fd > 2) return fd;
-  int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
-  ::close(fd);
-  return moved;
-}
 
 // Failures that mean no temporary file may be made here, or that the name
 // leads nowhere yet: the target is then written in place, whose own calls
