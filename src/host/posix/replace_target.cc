@@ -118,12 +118,17 @@ int MountOf(int folder, const char* name, int flags, uint64_t& mount) {
 // Whether the file that `existing` describes is the one the final name
 // names in `folder`, on the folder's device and mount: only then can a
 // rename take its place. 0 when it is; -1 when it is not (written in
-// place); or the errno of a call that failed.
+// place); or the errno of a call that failed. A lone regular file that
+// has taken the name's place since the target was opened (another run's
+// whole mirror) is replaced as well: writing the one opened, which no name
+// leads to any more, would lose this run's mirror.
 int ReplaceableInFolder(int folder, const struct stat& existing) {
   if (existing.st_nlink > 1) return -1;
   struct stat there, of_folder;
   if (int failed = StatRetrying(folder, g_final_name, there, AT_SYMLINK_NOFOLLOW)) return failed;
-  if (there.st_dev != existing.st_dev || there.st_ino != existing.st_ino) return -1;
+  bool same = there.st_dev == existing.st_dev && there.st_ino == existing.st_ino;
+  bool replaced_meanwhile = S_ISREG(there.st_mode) && there.st_nlink == 1 && there.st_dev == existing.st_dev;
+  if (!same && !replaced_meanwhile) return -1;
   if (int failed = StatRetrying(folder, "", of_folder, AT_EMPTY_PATH)) return failed;
   if (of_folder.st_dev != existing.st_dev) return -1;
   // A file bound onto another name is a mount of its own on the same device.
