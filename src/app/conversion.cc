@@ -1,6 +1,13 @@
 #include "app/conversion.h"
 
+#include "mirror/mirror_line.h"
+
 namespace b3d {
+
+static_assert(LineFile::kInPlaceOverrun >= kMirrorOverrun,
+              "a line is mirrored from the source's buffer into the target's");
+static_assert(LineFile::kLongestInPlace <= LineBuffer::kCapacity,
+              "a line taken in place fits the line buffer, where the long way mirrors it");
 
 void Conversion::ReachTerminalThrough(TerminalFile& terminal) {
   source_.ReachTerminalThrough(terminal);
@@ -28,6 +35,16 @@ bool Conversion::Convert() {
     if (IoStop(Checkpoint::kCheckSourceEnd)) return false;
     if (at_end) return true;
     ++line_number_;
+    // Most lines are mirrored from the source's buffer into the target's.
+    LineFile::LineInPlace in_place;
+    bool taken = source_.TakeLineInPlace(in_place);
+    if (IoStop(Checkpoint::kReadSourceLine)) return false;
+    if (taken) {
+      target_.PutLineInPlace(
+          object_.MirrorTo(in_place.text, in_place.length, in_place.bytes, target_.LineRoom(), line_));
+      if (IoStop(Checkpoint::kWriteTargetLine)) return false;
+      continue;
+    }
     bool whole = source_.ReadLine(line_);
     if (IoStop(Checkpoint::kReadSourceLine)) return false;
     if (!whole) {
@@ -63,7 +80,8 @@ bool Conversion::CloseFiles() {
   return !IoStop(Checkpoint::kCloseTarget);
 }
 
-bool Conversion::IoStop(Checkpoint at) {
+// A stop came, or the step left an I/O error: the run's end is `at`.
+bool Conversion::EndsAt(Checkpoint at) {
   if (Stops(status_.stop)) return true;
   if (status_.last_io_error == host::kNoError) return false;
   end_.error = status_.last_io_error;

@@ -76,7 +76,10 @@ class Conversion {
 
   /// The test after a step: true when a stop came, or the step left an
   /// I/O error; the run's end is then this checkpoint.
-  bool IoStop(Checkpoint at);
+  bool IoStop(Checkpoint at) {
+    if (status_.stop == host::Stop::kNone && status_.last_io_error == host::kNoError) return false;
+    return EndsAt(at);
+  }
   /// Records a stop that a step of the console returned; true when there
   /// was one.
   bool Stops(host::Stop stop);
@@ -86,6 +89,7 @@ class Conversion {
   const RunEnd& End() const { return end_; }
 
  private:
+  bool EndsAt(Checkpoint at);
   bool CopyLongLine();
 
   IoStatus status_;

@@ -110,15 +110,16 @@ void LineFile::Create(const LineFile* apart_from) {
 // The first byte in [from, to) of the buffer that stops a line's text: CR,
 // LF or Ctrl-Z; `to` when there is none.
 int LineFile::FindLineStop(int from, int to) const {
-  return static_cast<int>(FindAnyOfPadded(buffer_ + from, buffer_ + to, kCr, kLf, kCtrlZ) - buffer_);
+  return static_cast<int>(FindAnyOfPadded(Block() + from, Block() + to, kCr, kLf, kCtrlZ) - Block());
 }
 
-// One read call is made only when a byte is needed and all are consumed.
+// One read call is made only when a byte is needed and all are consumed,
+// or carried over before the block.
 // A read that delivers nothing ends the data for good: a source that grows
 // meanwhile, or a terminal typed on after Ctrl-D, is not read again.
 int LineFile::FetchBlock() {
   if (step_over_ || ended_) return kEndOfData;
-  host::IoResult got = ReadCall(buffer_, kBufferSize);
+  host::IoResult got = ReadCall(Block(), kBufferSize);
   count_ = next_ = 0;
   if (!Went(got)) return kEndOfData;
   if (got.value <= 0) {
@@ -126,10 +127,10 @@ int LineFile::FetchBlock() {
     return kEndOfData;
   }
   count_ = got.value;
-  return buffer_[0];
+  return Block()[0];
 }
 
-bool LineFile::AtEnd() {
+bool LineFile::AtEndOfBlock() {
   BeginStep();
   if (mode_ != Mode::kReading) {
     Fail(host::kNotOpenForInput);
@@ -155,9 +156,9 @@ bool LineFile::ReadText(LineBuffer& line) {
     int limit = count_ - next_ < room ? count_ : next_ + room;
     int stop = FindLineStop(next_, limit);
     if (stop - next_ <= LineBuffer::kShort) {
-      line.AppendShort(buffer_ + next_, stop - next_);
+      line.AppendShort(Block() + next_, stop - next_);
     } else {
-      line.AppendBytes(buffer_ + next_, stop - next_);
+      line.AppendBytes(Block() + next_, stop - next_);
     }
     next_ = stop;
     if (stop < limit) return true;  // a line end or Ctrl-Z is next
@@ -185,8 +186,61 @@ bool LineFile::ReadLine(LineBuffer& line) {
   return true;
 }
 
+// The line's start, no longer than the carry room, moves before the block,
+// and the next block is read after it: the line stays in one piece. False
+// when it is longer, or the read failed or met a stop.
+bool LineFile::CarryAndFetch() {
+  int start = count_ - next_;
+  if (start > kCarry) return false;
+  // The line moves down by the block's count: in whole steps, but for a
+  // block of a few bytes (a pipe, a terminal).
+  if (count_ >= 64) {
+    CopyInSteps(Block() - start, Block() + next_, start);
+  } else {
+    std::memmove(Block() - start, Block() + next_, static_cast<size_t>(start));
+  }
+  FetchBlock();
+  next_ = -start;
+  return !step_over_;
+}
+
+// A line whose end is not among the 64 bytes looked at: it may go on in the
+// next block, or it is longer. The line's bytes are classed once, for its
+// end here and for the rules later; only a longer line is searched on.
+bool LineFile::TakeLineAcrossBlocks(LineInPlace& line) {
+  BeginStep();
+  if (mode_ != Mode::kReading) return false;
+  for (;;) {
+    const uint8_t* text = Block() + next_;
+    int held = count_ - next_;
+    ByteClasses bytes = ClassifyBytes(text);
+    uint64_t stops = bytes.stops & Below(held);
+    int stop = stops != 0 ? next_ + Lowest(stops) : held > 64 ? FindLineStop(next_ + 64, count_) : count_;
+    int after = stop;  // past the line end
+    if (stop < count_) {
+      uint8_t c = Block()[stop];
+      if (c != kCtrlZ) ++after;
+      if (c == kCr) {
+        if (after == count_ && !ended_) {  // its LF may be the next block's first byte
+          if (!CarryAndFetch()) return false;
+          continue;
+        }
+        if (after < count_ && Block()[after] == kLf) ++after;
+      }
+    } else if (!ended_) {
+      if (!CarryAndFetch()) return false;
+      continue;
+    }
+    line.text = text;
+    line.length = stop - next_;
+    line.bytes = bytes;
+    next_ = after;
+    return true;
+  }
+}
+
 void LineFile::WriteBuffer() {
-  host::IoResult wrote = WriteCall(buffer_, count_);
+  host::IoResult wrote = WriteCall(Block(), count_);
   int handed = count_;
   count_ = 0;
   if (!Went(wrote)) return;
@@ -201,7 +255,7 @@ void LineFile::WriteBlock() {
   count_ = kBufferSize;
   WriteBuffer();
   if (step_over_) return;
-  std::memmove(buffer_, buffer_ + kBufferSize, static_cast<size_t>(rest));
+  CopyInSteps(Block(), Block() + kBufferSize, rest);  // down by a block: whole steps will do
   count_ = rest;
 }
 
@@ -209,12 +263,21 @@ void LineFile::PutBytes(const uint8_t* bytes, int length) {
   while (length > 0 && !step_over_) {
     int room = kBufferSize - count_;
     int part = length < room ? length : room;
-    CopyBytes(buffer_ + count_, bytes, part);
+    CopyBytes(Block() + count_, bytes, part);
     count_ += part;
     bytes += part;
     length -= part;
     if (count_ == kBufferSize) WriteBuffer();
   }
+}
+
+void LineFile::WriteFullBlocks() {
+  while (count_ >= kBufferSize && !step_over_) WriteBlock();
+}
+
+void LineFile::WriteWhatIsDue() {
+  WriteFullBlocks();
+  if (character_device_ && count_ > 0 && !step_over_) WriteBuffer();
 }
 
 void LineFile::WriteText(const LineBuffer& line) {
@@ -231,11 +294,11 @@ void LineFile::WriteLine(const LineBuffer& line) {
   if (length <= LineBuffer::kShort) {
     // The usual case: a short line and its end, copied in one go, past the
     // block if need be; a full block then goes out.
-    Move64(buffer_ + count_, line.Bytes());
+    Move64(Block() + count_, line.Bytes());
     count_ += length;
-    buffer_[count_++] = kCr;
-    buffer_[count_++] = kLf;
-    if (count_ >= kBufferSize) WriteBlock();
+    Block()[count_++] = kCr;
+    Block()[count_++] = kLf;
+    WriteFullBlocks();
   } else {
     PutBytes(line.Bytes(), length);
     PutBytes(kLineEnd, 2);

@@ -4,6 +4,8 @@
 
 #include "files/terminal_file.h"
 #include "host/files.h"
+#include "text/byte_words.h"
+#include "text/control_codes.h"
 #include "text/line_buffer.h"
 #include "text/line_text.h"
 
@@ -29,6 +31,12 @@ struct IoStatus {
 class LineFile {
  public:
   static constexpr int kBufferSize = 128;
+  /// The longest line taken in place: a block, and a line's start carried
+  /// over from the block before.
+  static constexpr int kCarry = 128;
+  static constexpr int kLongestInPlace = kCarry + kBufferSize;
+  /// How far past a line taken or put in place bytes may be read or written.
+  static constexpr int kInPlaceOverrun = 96;
 
   LineFile(host::FileHost& host, IoStatus& status) : host_(host), status_(status) {}
 
@@ -48,7 +56,11 @@ class LineFile {
   /// the file that `apart_from` is reading, before anything is touched.
   void Create(const LineFile* apart_from = nullptr);
   /// True when the next byte is Ctrl-Z or the data has ended; consumes nothing.
-  bool AtEnd();
+  bool AtEnd() {
+    if (mode_ != Mode::kReading || next_ == count_) return AtEndOfBlock();
+    BeginStep();
+    return Block()[next_] == kCtrlZ;
+  }
   /// The next line's text, its line end skipped. A line longer than the
   /// buffer holds comes in parts: false while more of it follows, which
   /// the next ReadLine gives.
@@ -57,6 +69,54 @@ class LineFile {
   void WriteLine(const LineBuffer& line);
   /// The text alone: a part of a line too long for the buffer.
   void WriteText(const LineBuffer& line);
+
+  /// The next line without a copy, where it is no longer than
+  /// kLongestInPlace and its end is in the transfer buffer, or is the next
+  /// block's first byte (read for it, the line's start kept before it): its
+  /// text stays there, and the kInPlaceOverrun bytes past it may be read,
+  /// until the next step. True when the line, and its end, are taken. False
+  /// when they are not, nothing consumed: ReadLine then takes the line, unless
+  /// the read for it failed or met a stop, which the step leaves for the
+  /// checkpoint as ReadLine would.
+  struct LineInPlace {
+    const uint8_t* text = nullptr;
+    int length = 0;
+    ByteClasses bytes;  // of the 64 bytes from `text` on
+  };
+  bool TakeLineInPlace(LineInPlace& line) {
+    // The usual case: the line ends in the buffer, within the 64 bytes
+    // looked at, and a CR that ends it is not the buffer's last byte.
+    const uint8_t* text = Block() + next_;
+    line.bytes = ClassifyBytes(text);
+    uint64_t stops = line.bytes.stops & Below(count_ - next_);
+    if (mode_ != Mode::kReading || stops == 0) return TakeLineAcrossBlocks(line);
+    int length = Lowest(stops);
+    uint8_t stop = text[length];
+    int after = next_ + length + (stop != kCtrlZ);
+    if (stop == kCr) {
+      if (after == count_) return TakeLineAcrossBlocks(line);
+      after += Block()[after] == kLf;
+    }
+    BeginStep();
+    line.text = text;
+    line.length = length;
+    next_ = after;
+    return true;
+  }
+  /// Where the next line written goes when it is put in place: room for
+  /// kLongestInPlace + LineBuffer::kGrowth bytes, and kInPlaceOverrun past
+  /// them that may be written and mean nothing.
+  uint8_t* LineRoom() { return Block() + count_; }
+  /// Ends the `length` bytes put at LineRoom() as WriteLine ends a line.
+  void PutLineInPlace(int length) {
+    BeginStep();
+    if (mode_ != Mode::kWriting) return Fail(host::kNotOpenForOutput);
+    uint8_t* end = Block() + count_ + length;
+    end[0] = kCr;
+    end[1] = kLf;
+    count_ += length + 2;
+    if (count_ >= kBufferSize || character_device_) WriteWhatIsDue();
+  }
   /// A target's last bytes go out; an existing file is replaced only when
   /// they did.
   void Close();
@@ -75,8 +135,15 @@ class LineFile {
   host::IoResult ReadCall(uint8_t* buffer, int capacity);
   host::IoResult WriteCall(const uint8_t* bytes, int count);
   void BeginStep() { step_over_ = false; }
-  int PeekByte() { return next_ < count_ ? buffer_[next_] : FetchBlock(); }
+  uint8_t* Block() { return area_ + kCarry; }
+  const uint8_t* Block() const { return area_ + kCarry; }
+  int PeekByte() { return next_ < count_ ? Block()[next_] : FetchBlock(); }
   int FetchBlock();
+  bool AtEndOfBlock();
+  bool TakeLineAcrossBlocks(LineInPlace& line);
+  bool CarryAndFetch();
+  void WriteFullBlocks();
+  void WriteWhatIsDue();
   int FindLineStop(int from, int to) const;
   void ConsumeByte() { ++next_; }
   bool ReadText(LineBuffer& line);
@@ -106,12 +173,17 @@ class LineFile {
   // Set when a read delivered nothing: the source has ended.
   bool ended_ = false;
   host::FileIdentity identity_;  // reading: the source's, for Create to compare
-  int count_ = 0;  // valid bytes (reading) or waiting bytes (writing)
-  int next_ = 0;   // reading: the next byte not yet consumed
-  // Past the block, room for a short line's bytes copied in one go, read
-  // or written, and its line end.
-  static constexpr int kSlack = LineBuffer::kShort + 8;
-  uint8_t buffer_[kBufferSize + kSlack] = {};
+  // The transfer buffer's bytes in use: [next_, count_) reading, those not
+  // yet consumed; [0, count_) writing, those waiting. A line's start carried
+  // over before a block lies at negative offsets.
+  int count_ = 0;
+  int next_ = 0;
+  // Before the block, room for a line's start carried over; past it, room
+  // for a line put in place, and for the whole-word steps over the bytes of a
+  // line, read or written, past its end.
+  static constexpr int kPast = kLongestInPlace + LineBuffer::kGrowth + 2 + kInPlaceOverrun;
+  static_assert(kPast >= LineBuffer::kShort + 16, "a short line's copy and the search past it");
+  uint8_t area_[kCarry + kBufferSize + kPast] = {};
 };
 
 }  // namespace b3d

@@ -79,7 +79,7 @@ struct Toggled {
 // The arguments whose sign the mirror toggles, for each command that has
 // them: a vertex's x and its normal's x, a translation's x, the y and z of
 // a rotation's axis (so that it turns the other way), a shear's two x.
-Toggled MirroredArguments(Command command) {
+constexpr Toggled MirroredArguments(Command command) {
   switch (command) {
     case Command::kVertex: return {1, 4};
     case Command::kTranslate: return {1, 0};
@@ -181,153 +181,192 @@ void ReverseIndexList(LineBuffer& line, int at, uint8_t* scratch) {
 
 // Most lines are short: their first 64 bytes are looked at in one go, as
 // masks with bit i for byte i, and the rules are worked out from the masks.
-// Where the window cannot tell (a word, an argument or a comment beyond it),
-// the line goes the long way below, untouched.
+// The line is written to a place of its own as it is mirrored, in a few
+// whole copies. Where the window cannot tell (a word, an argument or a
+// comment beyond it, a face list laid out unusually), nothing is written
+// and the line goes the long way.
 constexpr int kWindow = 64;
-
-uint64_t From(int i) { return i >= kWindow ? 0 : ~uint64_t{0} << i; }
-uint64_t Below(int i) { return i >= kWindow ? ~uint64_t{0} : (uint64_t{1} << i) - 1; }
-int Lowest(uint64_t bits) { return std::countr_zero(bits); }
-int Highest(uint64_t bits) { return 63 - std::countl_zero(bits); }
+constexpr int kCannotTell = -1;
+constexpr int kNoToggle = -2;
+static_assert(kMirrorOverrun >= kWindow + 24, "the window, and a word's 24 bytes loaded from inside it");
+static_assert(kMirrorOverrun >= 64, "a copy's last step");
+static_assert(kMirrorOverrun <= LineBuffer::kSlack, "a line buffer's line is mirrored to scratch");
 
 struct Window {
-  ByteClasses bytes;
-  uint64_t known;  // the bytes of the line inside the window
-  bool whole;      // the line ends inside the window
-  // Where the text ends (the comment or the line's end), as far as the window
-  // shows it; `end_known` when it does.
+  const uint8_t* line;
+  int length;
+  ByteClasses bytes;  // of the line's bytes inside the window alone
+  // Where the text ends (the comment or the line's end), as far as the
+  // window shows it; `end_known` when it does.
   int end = 0;
   bool end_known = false;
 };
 
-// A toggle of the sign at `at`, where the argument's first character that
-// is not blank stands. Reckoned rather than branched on: the signs of
-// numbers follow no pattern. The rest of a short line moves in one go.
-void ToggleAt(LineBuffer& line, int at, bool short_line) {
-  uint8_t* bytes = line.Bytes();
-  uint8_t c = bytes[at];
-  int sign = c == '-' || c == '+';  // a sign goes
-  int minus = c != '-';             // a minus comes
-  if (!short_line) return line.Replace(at, sign, minus, kMinusSign);
-  Move64(bytes + at + minus, bytes + at + sign);
-  bytes[at] = minus != 0 ? kMinusSign : bytes[at];
-  line.SetLength(line.Length() + minus - sign);
+int CopyWhole(const Window& w, uint8_t* out) {
+  CopyInSteps(out, w.line, w.length);
+  return w.length;
 }
 
-// The toggles found first, then made from right to left, so that each
-// position found stays right.
-bool ToggleInWindow(LineBuffer& line, const Window& w, int arguments, Toggled toggled) {
-  uint64_t commas = w.bytes.commas & From(arguments) & Below(w.end);
-  int at[2];
-  int count = 0;
-  for (uint8_t wanted : {toggled.first, toggled.second}) {
-    if (wanted == 0) break;
-    int start = arguments;
-    if (wanted > 1) {
-      uint64_t before = commas;
-      for (int skipped = 2; skipped < wanted && before != 0; ++skipped) before &= before - 1;
-      if (before == 0) {
-        if (w.end_known) break;  // no such argument
-        return false;
-      }
-      start = Lowest(before) + 1;
-    }
-    uint64_t text = ~w.bytes.blanks & From(start) & Below(w.end);
-    if (text == 0) {
-      if (w.end_known) continue;  // a blank argument
-      return false;
-    }
+// Where argument `k` (1 or more) begins: at `arguments`, or after the
+// (k-1)th of `commas`; -1 where there is no such comma.
+template <int k>
+int ArgumentStart(uint64_t commas, int arguments) {
+  if constexpr (k == 1) {
+    return arguments;
+  } else {
+    for (int skipped = 2; skipped < k; ++skipped) commas &= commas - 1;
+    return commas != 0 ? Lowest(commas) + 1 : -1;
+  }
+}
+
+// The first character of argument `k` that is not blank: where its sign is
+// toggled; kNoToggle for an argument that is blank or missing.
+template <int k>
+int ToggledAt(const Window& w, uint64_t commas, int arguments) {
+  if constexpr (k == 0) {
+    return kNoToggle;
+  } else {
+    int start = ArgumentStart<k>(commas, arguments);
+    uint64_t text = start < 0 ? 0 : ~w.bytes.blanks & From(start) & Below(w.end);
+    if (text == 0) return w.end_known ? kNoToggle : kCannotTell;
     int first = Lowest(text);
-    if (line.Bytes()[first] != ',') at[count++] = first;
+    return w.line[first] == ',' ? kNoToggle : first;
   }
-  while (count > 0) ToggleAt(line, at[--count], w.whole);
-  return true;
 }
 
-// The index list as ReverseIndexList below has it, from masks: the items
-// are rebuilt in `scratch`, copied there in whole steps, then copied back.
-bool ReverseInWindow(LineBuffer& line, const Window& w, int arguments, uint8_t* scratch) {
-  if (!w.end_known) return false;
-  uint64_t values = ~(w.bytes.blanks | w.bytes.commas) & From(arguments) & Below(w.end);
-  if (values == 0) return true;
-  int from = Lowest(values), to = Highest(values) + 1;
-  uint64_t commas = w.bytes.commas & From(from) & Below(to);
-  if (commas == 0) return true;  // one value
-  uint8_t* bytes = line.Bytes();
-  uint8_t* out = scratch;
-  auto put = [&](int at, int count) {
-    CopyShort(out, bytes + at, count);
-    out += count;
+// The toggles are found first, then made as the line is copied. Each is
+// reckoned rather than branched on, since the signs of numbers follow no
+// pattern: a minus is written and kept unless the argument had one, and a
+// sign read is skipped.
+template <Command command>
+int ToggleInWindow(const Window& w, int arguments, uint8_t* out) {
+  constexpr Toggled kToggled = MirroredArguments(command);
+  uint64_t commas = w.bytes.commas & From(arguments) & Below(w.end);
+  int first = ToggledAt<kToggled.first>(w, commas, arguments);
+  int second = ToggledAt<kToggled.second>(w, commas, arguments);
+  if (first == kCannotTell || second == kCannotTell) return kCannotTell;
+  int written = 0, read = 0;
+  auto toggle = [&](int at) {
+    CopyInSteps(out + written, w.line + read, at - read);
+    written += at - read;
+    uint8_t c = w.line[at];
+    out[written] = kMinusSign;
+    written += c != '-';
+    read = at + (c == '-' || c == '+');
   };
-  uint64_t ahead = commas, behind = commas;
-  int item = from, other_end = to;
-  for (;;) {
-    int item_end = ahead != 0 ? Lowest(ahead) : to;
-    ahead &= ahead - 1;
-    int other = behind != 0 ? Highest(behind) + 1 : from;
-    behind &= ~(uint64_t{1} << ((other - 1) & 63));
-    uint64_t own = values & From(item) & Below(item_end);
-    int lead = own != 0 ? Lowest(own) : item_end;
-    int trail = own != 0 ? Highest(own) + 1 : item_end;
-    uint64_t its = values & From(other) & Below(other_end);
-    int value = its != 0 ? Lowest(its) : other;
-    int value_end = its != 0 ? Highest(its) + 1 : other;
-    put(item, lead - item);
-    put(value, value_end - value);
-    put(trail, item_end - trail);
-    if (item_end == to) break;
-    *out++ = ',';
-    item = item_end + 1;
-    other_end = other - 1;
-  }
-  CopyBytes(bytes + from, scratch, to - from);
-  return true;
+  if (first >= 0) toggle(first);
+  if (second >= 0) toggle(second);
+  CopyInSteps(out + written, w.line + read, w.length - read);
+  return written + w.length - read;
 }
 
-// False, the line untouched, where the window cannot tell.
-bool MirrorInWindow(LineBuffer& line, int from, Format format, uint8_t* scratch, Command& command) {
-  int length = line.Length();
-  Window w{ClassifyBytes(line.Bytes()), Below(length), length <= kWindow};
-  uint64_t known = w.known;
+// The index list as ReverseIndexList above has it, for a list whose items
+// are each blanks, one value and blanks (every list that exporters write).
+// The values are runs of bytes in the masks, and what lies between two of
+// them (blanks, a comma, blanks) stays where it is: the line is written
+// head first, then the values from the last to the first with what lay
+// between them in the list, then its tail, each piece copied 16 bytes at a
+// time, the bytes past it overwritten by the next.
+int ReverseInWindow(const Window& w, int arguments, uint8_t* out) {
+  if (!w.end_known) return kCannotTell;
+  uint64_t values = ~(w.bytes.blanks | w.bytes.commas) & From(arguments) & Below(w.end);
+  if (values == 0) return CopyWhole(w, out);
+  int from = Lowest(values), to = Highest(values) + 1;
+  uint64_t list = From(from) & Below(to);
+  uint64_t commas = w.bytes.commas & list;
+  if (commas == 0) return CopyWhole(w, out);  // one value
+  uint64_t blanks = w.bytes.blanks & list;
+  uint64_t starts = values & ~(values << 1);
+  uint64_t ends = values & ~(values >> 1);  // the last byte of each
+  // Past each value, and past each comma, the first byte that is not blank,
+  // found as a carry runs through the blanks: a comma after each value but
+  // the last, a value after each comma. Any other list goes the long way.
+  uint64_t after_values = ((ends << 1) + blanks) & ~blanks & Below(to);
+  uint64_t after_commas = ((commas << 1) + blanks) & ~blanks;
+  if ((after_values & ~commas) != 0 || (after_commas & commas) != 0) return kCannotTell;
+
+  CopyInSteps(out, w.line, from);
+  uint8_t* put_at = out + from;
+  auto put = [&](int at, int count) {
+    CopyShort(put_at, w.line + at, count);
+    put_at += count;
+  };
+  uint64_t between_starts = starts & (starts - 1);  // each gap ends where a value starts
+  uint64_t between_ends = ends;                      // and begins past one
+  for (;;) {
+    int value = Highest(starts), value_end = Highest(ends) + 1;
+    put(value, value_end - value);
+    if (between_starts == 0) break;
+    int gap = Lowest(between_ends) + 1;
+    put(gap, Lowest(between_starts) - gap);
+    between_starts &= between_starts - 1;
+    between_ends &= between_ends - 1;
+    starts ^= uint64_t{1} << value;
+    ends ^= uint64_t{1} << (value_end - 1);
+  }
+  CopyInSteps(out + to, w.line + to, w.length - to);
+  return w.length;
+}
+
+template <Format format>
+int MirrorInWindow(const uint8_t* line, int length, ByteClasses bytes, int from, uint8_t* out,
+                   Command& command) {
+  uint64_t known = Below(length);
+  bool whole = length <= kWindow;
+  Window w{line, length, {bytes.blanks & known, bytes.commas & known, bytes.comments & known, 0}};
   uint64_t text = ~w.bytes.blanks & known & From(from);
   command = Command::kNone;
-  if (text == 0) return w.whole;  // a blank line
+  if (text == 0) return whole ? CopyWhole(w, out) : kCannotTell;  // a blank line
   int word = Lowest(text), word_end, arguments = -1;
-  if (format == Format::kB3d) {
-    uint64_t ends = (w.bytes.blanks | w.bytes.comments) & known & From(word);
-    if (ends == 0 && !w.whole) return false;
+  if constexpr (format == Format::kB3d) {
+    uint64_t ends = (w.bytes.blanks | w.bytes.comments) & From(word);
+    if (ends == 0 && !whole) return kCannotTell;
     word_end = ends != 0 ? Lowest(ends) : length;
     arguments = word_end;
   } else {
-    uint64_t stops = (w.bytes.commas | w.bytes.comments) & known & From(word);
-    if (stops == 0 && !w.whole) return false;
+    uint64_t stops = (w.bytes.commas | w.bytes.comments) & From(word);
+    if (stops == 0 && !whole) return kCannotTell;
     int stop = stops != 0 ? Lowest(stops) : length;
     uint64_t letters = ~w.bytes.blanks & From(word) & Below(stop);
     word_end = letters != 0 ? Highest(letters) + 1 : word;
-    if (stop < length && line.Bytes()[stop] == ',') arguments = stop + 1;
+    if (stop < length && line[stop] == ',') arguments = stop + 1;
   }
-  command = LookUpCommand(line.Bytes() + word, word_end - word);
-  if (command == Command::kNone || command == Command::kMeshBuilder || arguments < 0) return true;
-  uint64_t comments = w.bytes.comments & known & From(arguments);
+  command = LookUpCommand(line + word, word_end - word);
+  if (command == Command::kNone || command == Command::kMeshBuilder || arguments < 0) {
+    return CopyWhole(w, out);
+  }
+  uint64_t comments = w.bytes.comments & From(arguments);
   w.end = comments != 0 ? Lowest(comments) : std::min(length, kWindow);
-  w.end_known = comments != 0 || w.whole;
+  w.end_known = comments != 0 || whole;
   switch (command) {
-    case Command::kVertex:
-    case Command::kTranslate:
-    case Command::kRotate:
-    case Command::kShear: return ToggleInWindow(line, w, arguments, MirroredArguments(command));
-    case Command::kFace: return ReverseInWindow(line, w, arguments, scratch);
+    case Command::kVertex: return ToggleInWindow<Command::kVertex>(w, arguments, out);
+    case Command::kTranslate: return ToggleInWindow<Command::kTranslate>(w, arguments, out);
+    case Command::kRotate: return ToggleInWindow<Command::kRotate>(w, arguments, out);
+    case Command::kShear: return ToggleInWindow<Command::kShear>(w, arguments, out);
+    case Command::kFace: return ReverseInWindow(w, arguments, out);
     case Command::kNone:
     case Command::kMeshBuilder: break;
   }
-  return true;
+  return CopyWhole(w, out);
 }
 
 }  // namespace
 
+int MirrorLineTo(const uint8_t* line, int length, const ByteClasses& bytes, int from,
+                 Format format, uint8_t* out, Command& command) {
+  if (format == Format::kCsv) return MirrorInWindow<Format::kCsv>(line, length, bytes, from, out, command);
+  return MirrorInWindow<Format::kB3d>(line, length, bytes, from, out, command);
+}
+
 Command MirrorLine(LineBuffer& line, int from, Format format, uint8_t* scratch) {
   Command command;
-  if (MirrorInWindow(line, from, format, scratch, command)) return command;
+  int written = MirrorLineTo(line.Bytes(), line.Length(), ClassifyBytes(line.Bytes()), from, format,
+                             scratch, command);
+  if (written != kCannotTell) {
+    CopyBytes(line.Bytes(), scratch, written);
+    line.SetLength(written);
+    return command;
+  }
   Parts parts = SplitLine(line, from, format);
   command = LookUpCommand(line.Bytes() + parts.word, parts.word_length);
   if (command == Command::kNone || parts.arguments < 0) return command;

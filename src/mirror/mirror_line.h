@@ -4,6 +4,7 @@
 
 #include "mirror/command_word.h"
 #include "mirror/object_format.h"
+#include "text/byte_words.h"
 #include "text/line_buffer.h"
 
 namespace b3d {
@@ -19,5 +20,18 @@ namespace b3d {
 /// has room for a line. Returns the command the word names; does no input or
 /// output and cannot fail.
 Command MirrorLine(LineBuffer& line, int from, Format format, uint8_t* scratch);
+
+/// The same for a line as it stands in memory: the `length` bytes at
+/// `line`, with the classes of their first 64 bytes, are mirrored to `out`,
+/// which has room for the line, LineBuffer::kGrowth bytes more and
+/// kMirrorOverrun past them; the kMirrorOverrun bytes past the line may be
+/// read. Looks at the line's first 64 bytes alone, as most lines fit in
+/// them: returns the length written, or -1, with nothing written, where
+/// they do not tell (`MirrorLine` then takes the line the long way).
+int MirrorLineTo(const uint8_t* line, int length, const ByteClasses& bytes, int from,
+                 Format format, uint8_t* out, Command& command);
+/// How far past a line MirrorLineTo may read, and past its result write,
+/// bytes that mean nothing.
+constexpr int kMirrorOverrun = 96;
 
 }  // namespace b3d

@@ -1,6 +1,7 @@
 #include "mirror/object_mirror.h"
 
 #include "mirror/mirror_line.h"
+#include "text/byte_words.h"
 
 namespace b3d {
 namespace {
@@ -10,11 +11,6 @@ constexpr uint8_t kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
 bool BeginsWithByteOrderMark(const LineBuffer& line) {
   return line.Length() >= 3 && line.Bytes()[0] == kByteOrderMark[0] &&
          line.Bytes()[1] == kByteOrderMark[1] && line.Bytes()[2] == kByteOrderMark[2];
-}
-
-bool ShowsAnObject(Command command) {
-  return command == Command::kMeshBuilder || command == Command::kVertex ||
-         command == Command::kFace;
 }
 
 }  // namespace
@@ -35,6 +31,14 @@ void ObjectMirror::Mirror(LineBuffer& line) {
   }
   Command command = MirrorLine(line, from, format_, scratch_);
   found_object_ = found_object_ || ShowsAnObject(command);
+}
+
+int ObjectMirror::MirrorInSpare(const uint8_t* text, int length, uint8_t* out, LineBuffer& spare) {
+  spare.Clear();
+  spare.AppendBytes(text, length);
+  Mirror(spare);
+  CopyBytes(out, spare.Bytes(), spare.Length());
+  return spare.Length();
 }
 
 }  // namespace b3d

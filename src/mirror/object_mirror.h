@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "mirror/mirror_line.h"
 #include "mirror/object_format.h"
 #include "text/line_buffer.h"
 
@@ -23,6 +24,25 @@ class ObjectMirror {
   /// Rewrites the object's next line in place. A UTF-8 byte-order mark at
   /// the start of the first line stays, and the line's text begins after it.
   void Mirror(LineBuffer& line);
+  /// The same for the object's next line as it stands in memory, `length`
+  /// bytes at `text` with the classes of their first 64 bytes: its mirror
+  /// image goes to `out`, with the room and the bytes past the line that
+  /// MirrorLineTo needs. Returns its length. A line that the rules must have
+  /// in a line buffer (the first line, one before the format is decided, one
+  /// whose first 64 bytes do not tell) is copied into `spare` and mirrored
+  /// there.
+  int MirrorTo(const uint8_t* text, int length, const ByteClasses& bytes, uint8_t* out,
+               LineBuffer& spare) {
+    if (!first_line_ && format_ != Format::kUndecided) {
+      Command command;
+      int written = MirrorLineTo(text, length, bytes, 0, format_, out, command);
+      if (written >= 0) {
+        found_object_ = found_object_ || ShowsAnObject(command);
+        return written;
+      }
+    }
+    return MirrorInSpare(text, length, out, spare);
+  }
   /// The object's next line goes by unchanged, too long to be looked at.
   void PassLine() { first_line_ = false; }
   /// Whether a mesh builder, vertex or face line has come in the format
@@ -31,10 +51,17 @@ class ObjectMirror {
   Format ChosenFormat() const { return format_; }
 
  private:
+  static bool ShowsAnObject(Command command) {
+    return command == Command::kMeshBuilder || command == Command::kVertex ||
+           command == Command::kFace;
+  }
+  int MirrorInSpare(const uint8_t* text, int length, uint8_t* out, LineBuffer& spare);
+
   Format format_ = Format::kUndecided;
   bool first_line_ = true;
   bool found_object_ = false;
-  uint8_t scratch_[LineBuffer::kCapacity + LineBuffer::kGrowth];  // for a face's index list
+  // A line's mirror image on its way back to the line, or a face's index list.
+  uint8_t scratch_[LineBuffer::kCapacity + LineBuffer::kGrowth + kMirrorOverrun];
 };
 
 }  // namespace b3d

@@ -42,6 +42,18 @@ inline void CopyShort(uint8_t* to, const uint8_t* from, int count) {
   if (count > 16) std::memcpy(to + 16, from + 16, static_cast<size_t>(count - 16));
 }
 
+/// Copies `count` bytes, 64 in a step without a call, one step at least:
+/// up to 64 bytes past the end are read from `from` and written to `to`.
+/// The two places may overlap only where `to` lies 64 bytes or more below
+/// `from`: each step then writes below what the next ones read.
+inline void CopyInSteps(uint8_t* to, const uint8_t* from, int count) {
+  int done = 0;
+  do {
+    std::memcpy(to + done, from + done, 64);
+    done += 64;
+  } while (done < count);
+}
+
 /// Moves the 64 bytes at `from` to `to`, which may overlap them, in one go.
 inline void Move64(uint8_t* to, const uint8_t* from) {
   uint8_t bytes[64];
@@ -108,13 +120,14 @@ inline const uint8_t* FindAnyOf(const uint8_t* from, const uint8_t* to, uint8_t 
   return flags != 0 ? from + FirstFlagged(flags) : to;
 }
 
-/// The 64 bytes from `at` as three masks, bit i for byte i: the blanks
-/// (space, tab), the commas and the comment signs (';'). One look at a whole
-/// short line.
+/// The 64 bytes from `at` as masks, bit i for byte i: the blanks (space,
+/// tab), the commas, the comment signs (';') and the bytes that stop a
+/// line's text (CR, LF, Ctrl-Z). One look at a whole short line.
 struct ByteClasses {
   uint64_t blanks = 0;
   uint64_t commas = 0;
   uint64_t comments = 0;
+  uint64_t stops = 0;
 };
 inline ByteClasses ClassifyBytes(const uint8_t* at) {
   ByteClasses classes;
@@ -123,6 +136,9 @@ inline ByteClasses ClassifyBytes(const uint8_t* at) {
   const __m128i tabs = _mm_set1_epi8('\t');
   const __m128i commas = _mm_set1_epi8(',');
   const __m128i comments = _mm_set1_epi8(';');
+  const __m128i crs = _mm_set1_epi8('\r');
+  const __m128i bit4 = _mm_set1_epi8(0x10);
+  const __m128i lf_or_ctrl_z = _mm_set1_epi8(0x1A);  // LF (0x0A) and Ctrl-Z, bit 4 set
   for (int part = 0; part < 4; ++part) {
     __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
     auto mask = [&](__m128i equal) {
@@ -131,6 +147,8 @@ inline ByteClasses ClassifyBytes(const uint8_t* at) {
     classes.blanks |= mask(_mm_or_si128(_mm_cmpeq_epi8(bytes, spaces), _mm_cmpeq_epi8(bytes, tabs)));
     classes.commas |= mask(_mm_cmpeq_epi8(bytes, commas));
     classes.comments |= mask(_mm_cmpeq_epi8(bytes, comments));
+    classes.stops |= mask(_mm_or_si128(_mm_cmpeq_epi8(bytes, crs),
+                                       _mm_cmpeq_epi8(_mm_or_si128(bytes, bit4), lf_or_ctrl_z)));
   }
 #else
   for (int i = 0; i < 64; ++i) {
@@ -138,10 +156,24 @@ inline ByteClasses ClassifyBytes(const uint8_t* at) {
     if (at[i] == ' ' || at[i] == '\t') classes.blanks |= bit;
     if (at[i] == ',') classes.commas |= bit;
     if (at[i] == ';') classes.comments |= bit;
+    if (at[i] == '\r' || at[i] == '\n' || at[i] == 0x1A) classes.stops |= bit;
   }
 #endif
   return classes;
 }
+
+/// Masks over 64 bytes, bit i for byte i: every bit from `i` on, every bit
+/// below `i` (none and all for `i` of 64 or more), the lowest and the
+/// highest bit set. The last two are asked only of a mask that has one,
+/// which spares the processor's test for none.
+/// Reckoned without a branch: line lengths on either side of 64 come mixed.
+inline uint64_t Below(int i) {
+  uint64_t all_from_64 = uint64_t{0} - static_cast<uint64_t>(i >= 64);
+  return all_from_64 | ((uint64_t{1} << (i & 63)) - 1);
+}
+inline uint64_t From(int i) { return ~Below(i); }
+inline int Lowest(uint64_t bits) { return __builtin_ctzll(bits); }
+inline int Highest(uint64_t bits) { return 63 - __builtin_clzll(bits); }
 
 /// FindAnyOf where the 16 bytes past `to` may be read too: whole steps of
 /// 16 to the end, the bytes past it masked off.

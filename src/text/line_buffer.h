@@ -17,10 +17,9 @@ class LineBuffer {
   /// What the rules may add to a line: a sign in front of each of two
   /// arguments.
   static constexpr int kGrowth = 2;
-  /// Room past the longest line, and at least 64 bytes beyond any short
-  /// line: the rules load and store whole words past a line's end, whose
-  /// bytes mean nothing.
-  static constexpr int kSlack = 80;
+  /// Room past the longest line and what the rules add to it: the rules
+  /// load and store whole words past a line's end, whose bytes mean nothing.
+  static constexpr int kSlack = 96;
 
   LineBuffer() = default;
   LineBuffer(const LineBuffer&) = delete;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "fake_files.h"
@@ -23,12 +24,16 @@ std::string Str(const LineBuffer& line) {
 LineBuffer g_line;
 
 /// The run's loop without the line rules: every line read is written back,
-/// a line too long for the buffer in its parts.
+/// a line too long for the buffer in its parts. In place, as the run goes,
+/// a line is taken and put in place where it can be, else read into the
+/// line buffer.
 struct Copier {
   FakeFiles files;
   IoStatus io;
   LineFile source{files, io};
   LineFile target{files, io};
+  bool in_place = false;
+  int lines_in_place = 0;
 
   // Returns the test at which the copy stopped (12, 13, 14, 16, 17) or 0.
   int Run(const std::string& source_name = "in.b3d", const std::string& target_name = "out.b3d") {
@@ -43,6 +48,18 @@ struct Copier {
       bool at_end = source.AtEnd();
       if (io.last_io_error) return 12;
       if (at_end) break;
+      if (in_place) {
+        LineFile::LineInPlace taken;
+        bool in_the_buffer = source.TakeLineInPlace(taken);
+        if (io.last_io_error) return 13;
+        if (in_the_buffer) {
+          std::memcpy(target.LineRoom(), taken.text, static_cast<size_t>(taken.length));
+          target.PutLineInPlace(taken.length);
+          if (io.last_io_error) return 14;
+          ++lines_in_place;
+          continue;
+        }
+      }
       bool whole = source.ReadLine(line);
       if (io.last_io_error) return 13;
       while (!whole) {
@@ -61,12 +78,22 @@ struct Copier {
   }
 };
 
+// The data-path tests run both ways.
+constexpr bool kBothWays[] = {false, true};
+
+// The target, which both ways must give alike, with the same calls.
 std::string Copied(const std::string& source, int bytes_per_read) {
-  Copier copier;
-  copier.files.source = source;
-  copier.files.bytes_per_read = bytes_per_read;
-  EXPECT_EQ(copier.Run(), 0);
-  return copier.files.target;
+  Copier through_the_buffer, in_place;
+  in_place.in_place = true;
+  for (Copier* copier : {&through_the_buffer, &in_place}) {
+    copier->files.source = source;
+    copier->files.bytes_per_read = bytes_per_read;
+    EXPECT_EQ(copier->Run(), 0);
+  }
+  EXPECT_EQ(in_place.files.target, through_the_buffer.files.target);
+  EXPECT_EQ(in_place.files.reads, through_the_buffer.files.reads);
+  EXPECT_EQ(in_place.files.write_sizes, through_the_buffer.files.write_sizes);
+  return in_place.files.target;
 }
 
 struct BytesCase {
@@ -109,6 +136,11 @@ TEST(LineFile, SourceBytesBecomeTargetBytes) {
        y126 + "\r\n" + b300.substr(0, 256) + "\r\nz\r\n"},
       {"Ctrl-Z right after a long line", b300 + "\x1a", b300 + "\r\n"},
       {"bytes 128-255 pass", "\x80\xff\xe4\r\n", "\x80\xff\xe4\r\n"},
+      {"63, 64 and 65 characters", std::string(63, 'c') + "\r\n" + std::string(64, 'd') + "\n" +
+           std::string(65, 'e') + "\rz",
+       std::string(63, 'c') + "\r\n" + std::string(64, 'd') + "\r\n" + std::string(65, 'e') + "\r\nz\r\n"},
+      {"254 characters and CR LF after a line of 126", y126 + "\r\n" + b300.substr(0, 254) + "\r\nz",
+       y126 + "\r\n" + b300.substr(0, 254) + "\r\nz\r\n"},
   };
   for (const BytesCase& c : cases) {
     for (int per_read : {128, 1, 7}) {
@@ -171,76 +203,107 @@ TEST(LineFile, EveryCutOfALongSourceGivesTheSameLines) {
 }
 
 TEST(LineFile, OneReadPerBlockAndOneWritePerBlockPlusTheClose) {
-  Copier copier;
-  copier.files.source.clear();
-  for (int i = 0; i < 100; ++i) copier.files.source += "vertex 1.5,2.5,3.5\r\n";  // 20 bytes a line
-  ASSERT_EQ(copier.Run(), 0);
-  // 2000 bytes: 15 full blocks, one of 80, then the read of 0 bytes.
-  EXPECT_EQ(copier.files.reads, 17);
-  EXPECT_EQ(copier.files.writes, 16);
-  EXPECT_EQ(copier.files.write_sizes.back(), 2000 - 15 * 128);
-  for (int i = 0; i < 15; ++i) EXPECT_EQ(copier.files.write_sizes[i], 128);
+  for (bool in_place : kBothWays) {
+    SCOPED_TRACE(in_place ? "in place" : "through the line buffer");
+    Copier copier;
+    copier.in_place = in_place;
+    copier.files.source.clear();
+    for (int i = 0; i < 100; ++i) copier.files.source += "vertex 1.5,2.5,3.5\r\n";  // 20 bytes a line
+    ASSERT_EQ(copier.Run(), 0);
+    // 2000 bytes: 15 full blocks, one of 80, then the read of 0 bytes.
+    EXPECT_EQ(copier.files.reads, 17);
+    EXPECT_EQ(copier.files.writes, 16);
+    EXPECT_EQ(copier.files.write_sizes.back(), 2000 - 15 * 128);
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(copier.files.write_sizes[i], 128);
+    // Those that end in the next block too: their start is kept before it.
+    if (in_place) {
+      EXPECT_EQ(copier.lines_in_place, 100);
+    }
+  }
 }
 
 TEST(LineFile, TheCloseWritesEvenWhenNothingWaits) {
-  Copier copier;
-  copier.files.source = std::string(126, 'x') + "\r\n";
-  ASSERT_EQ(copier.Run(), 0);
-  ASSERT_EQ(copier.files.writes, 2);
-  EXPECT_EQ(copier.files.write_sizes[1], 0);
+  for (bool in_place : kBothWays) {
+    SCOPED_TRACE(in_place ? "in place" : "through the line buffer");
+    Copier copier;
+    copier.in_place = in_place;
+    copier.files.source = std::string(126, 'x') + "\r\n";
+    ASSERT_EQ(copier.Run(), 0);
+    ASSERT_EQ(copier.files.writes, 2);
+    EXPECT_EQ(copier.files.write_sizes[1], 0);
+  }
 }
 
 TEST(LineFile, ACharacterDeviceIsWrittenAtEveryLineEnd) {
-  Copier copier;
-  copier.files.target_is_device = true;
-  copier.files.source = "a\r\nbb\r\n" + std::string(200, 'c') + "\r\n";
-  ASSERT_EQ(copier.Run(), 0);
-  EXPECT_EQ(copier.files.write_sizes, (std::vector<int>{3, 4, 128, 74, 0}));
+  for (bool in_place : kBothWays) {
+    SCOPED_TRACE(in_place ? "in place" : "through the line buffer");
+    Copier copier;
+    copier.in_place = in_place;
+    copier.files.target_is_device = true;
+    copier.files.source = "a\r\nbb\r\n" + std::string(200, 'c') + "\r\n";
+    ASSERT_EQ(copier.Run(), 0);
+    EXPECT_EQ(copier.files.write_sizes, (std::vector<int>{3, 4, 128, 74, 0}));
+  }
 }
 
 TEST(LineFile, ACharacterDeviceThatTakesLessDropsTheRest) {
-  Copier copier;
-  copier.files.target_is_device = true;
-  copier.files.target_room = 7;
-  copier.files.source = "abc\r\ndef\r\n";
-  EXPECT_EQ(copier.Run(), 0);
-  EXPECT_EQ(copier.files.target, "abc\r\nde");
+  for (bool in_place : kBothWays) {
+    SCOPED_TRACE(in_place ? "in place" : "through the line buffer");
+    Copier copier;
+    copier.in_place = in_place;
+    copier.files.target_is_device = true;
+    copier.files.target_room = 7;
+    copier.files.source = "abc\r\ndef\r\n";
+    EXPECT_EQ(copier.Run(), 0);
+    EXPECT_EQ(copier.files.target, "abc\r\nde");
+  }
 }
 
 TEST(LineFile, AFullDiskStopsTheWriteWith101AndKeepsWhatItTook) {
-  Copier copier;
-  for (int i = 0; i < 10; ++i) copier.files.source += std::string(100, 'a') + "\r\n";
-  copier.files.target_room = 300;
-  EXPECT_EQ(copier.Run(), 14);
-  EXPECT_EQ(copier.io.last_io_error, 101);
-  // Two full blocks, then the 44 bytes of the third that the disk took.
-  ASSERT_EQ(copier.files.target.size(), 300u);
-  EXPECT_EQ(copier.files.write_sizes, (std::vector<int>{128, 128, 128}));
+  for (bool in_place : kBothWays) {
+    SCOPED_TRACE(in_place ? "in place" : "through the line buffer");
+    Copier copier;
+    copier.in_place = in_place;
+    for (int i = 0; i < 10; ++i) copier.files.source += std::string(100, 'a') + "\r\n";
+    copier.files.target_room = 300;
+    EXPECT_EQ(copier.Run(), 14);
+    EXPECT_EQ(copier.io.last_io_error, 101);
+    // Two full blocks, then the 44 bytes of the third that the disk took.
+    ASSERT_EQ(copier.files.target.size(), 300u);
+    EXPECT_EQ(copier.files.write_sizes, (std::vector<int>{128, 128, 128}));
+  }
 }
 
 TEST(LineFile, AFailedReadIsTheEndOfTheDataForItsStep) {
   for (bool persistent : {false, true}) {
-    Copier copier;
-    copier.files.source = std::string(200, 'a') + "\r\nb\r\n";
-    copier.files.fail_read_at = 2;
-    copier.files.fail_persistently = persistent;
-    copier.files.failure = host::kAccessDenied;
-    // The first line's text runs into the failed second block: the read
-    // step ends there, without another call, and the run stops at test 13.
-    EXPECT_EQ(copier.Run(), 13);
-    EXPECT_EQ(copier.io.last_io_error, 5);
-    EXPECT_EQ(copier.files.reads, 2);
-    EXPECT_EQ(copier.files.target, "");
+    for (bool in_place : kBothWays) {
+      Copier copier;
+      copier.in_place = in_place;
+      copier.files.source = std::string(200, 'a') + "\r\nb\r\n";
+      copier.files.fail_read_at = 2;
+      copier.files.fail_persistently = persistent;
+      copier.files.failure = host::kAccessDenied;
+      // The first line's text runs into the failed second block: the read
+      // step ends there, without another call, and the run stops at test 13.
+      EXPECT_EQ(copier.Run(), 13);
+      EXPECT_EQ(copier.io.last_io_error, 5);
+      EXPECT_EQ(copier.files.reads, 2);
+      EXPECT_EQ(copier.files.target, "");
+    }
   }
 }
 
 TEST(LineFile, AFailedReadAtTheEndTestStopsThere) {
-  Copier copier;
-  copier.files.source = "a\r\n";
-  copier.files.fail_read_at = 1;
-  copier.files.failure = host::kInvalidHandle;
-  EXPECT_EQ(copier.Run(), 12);
-  EXPECT_EQ(copier.io.last_io_error, 6);
+  for (bool in_place : kBothWays) {
+    SCOPED_TRACE(in_place ? "in place" : "through the line buffer");
+    Copier copier;
+    copier.in_place = in_place;
+    copier.files.source = "a\r\n";
+    copier.files.fail_read_at = 1;
+    copier.files.failure = host::kInvalidHandle;
+    EXPECT_EQ(copier.Run(), 12);
+    EXPECT_EQ(copier.io.last_io_error, 6);
+  }
 }
 
 // A read that delivers nothing ends the source for good, at the end test

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -12,8 +13,7 @@
 
 #include "../b3d_reader.h"
 #include "fake_files.h"
-#include "files/line_file.h"
-#include "mirror/object_mirror.h"
+#include "app/conversion.h"
 #include "test_text.h"
 
 namespace b3d {
@@ -25,29 +25,22 @@ using testing::IsValidObject;
 using testing::Spelling;
 using testing::Text;
 
-/// The run's conversion loop over files in memory, for an object in
-/// `format`; undecided, its first line that the rules change decides.
+/// The run's conversion over files in memory, for an object in `format`
+/// (its source named for it); undecided, its first line that the rules
+/// change decides.
 std::string MirrorObject(const std::string& source, Format format, int bytes_per_read = 128) {
   FakeFiles files;
   files.source = source;
   files.bytes_per_read = bytes_per_read;
-  IoStatus io;
-  LineFile in(files, io), out(files, io);
-  in.Bind(Text("in"));
-  in.OpenForReading();
-  out.Bind(Text("out"));
-  out.Create(&in);
-  static LineBuffer line;
-  static ObjectMirror mirror;
-  mirror.Begin(format);
-  while (!in.AtEnd() && io.last_io_error == 0) {
-    EXPECT_TRUE(in.ReadLine(line));
-    mirror.Mirror(line);
-    out.WriteLine(line);
-  }
-  in.Close();
-  out.Close();
-  EXPECT_EQ(io.last_io_error, 0);
+  auto conversion = std::make_unique<Conversion>(files);  // large: kept off the stack
+  const std::string name = format == Format::kB3d ? "in.b3d" : format == Format::kCsv ? "in.csv" : "in";
+  const auto* bytes = reinterpret_cast<const uint8_t*>(name.data());
+  conversion->ChooseFormat(bytes, static_cast<int>(name.size()), nullptr, 0);
+  conversion->Source().BindWhole(bytes, static_cast<int>(name.size()));
+  conversion->Target().BindWhole(reinterpret_cast<const uint8_t*>("out"), 3);
+  EXPECT_TRUE(conversion->OpenSource() && conversion->CreateTarget() && conversion->Convert() &&
+              conversion->CloseFiles());
+  EXPECT_FALSE(conversion->End().Failed());
   return files.target;
 }
 
