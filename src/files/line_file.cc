@@ -210,11 +210,12 @@ bool LineFile::CarryAndFetch() {
 bool LineFile::TakeLineAcrossBlocks(LineInPlace& line) {
   BeginStep();
   if (mode_ != Mode::kReading) return false;
-  for (;;) {
+  // The bytes were classed before the call: again only once they moved.
+  for (bool carried = false;; carried = true) {
     const uint8_t* text = Block() + next_;
     int held = count_ - next_;
-    ByteClasses bytes = ClassifyBytes(text);
-    uint64_t stops = bytes.stops & Below(held);
+    if (carried) line.bytes = ClassifyBytes(text);
+    uint64_t stops = line.bytes.stops & Below(held);
     int stop = stops != 0 ? next_ + Lowest(stops) : held > 64 ? FindLineStop(next_ + 64, count_) : count_;
     int after = stop;  // past the line end
     if (stop < count_) {
@@ -233,7 +234,6 @@ bool LineFile::TakeLineAcrossBlocks(LineInPlace& line) {
     }
     line.text = text;
     line.length = stop - next_;
-    line.bytes = bytes;
     next_ = after;
     return true;
   }

@@ -140,6 +140,8 @@ class LineFile {
   int PeekByte() { return next_ < count_ ? Block()[next_] : FetchBlock(); }
   int FetchBlock();
   bool AtEndOfBlock();
+  // The rest of TakeLineInPlace, `line.bytes` already the classes of the
+  // bytes at the line's start.
   bool TakeLineAcrossBlocks(LineInPlace& line);
   bool CarryAndFetch();
   void WriteFullBlocks();
