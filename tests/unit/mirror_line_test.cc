@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion_run.h"
 #include "mirror/object_mirror.h"
 
 namespace b3d {
@@ -300,26 +301,51 @@ std::string ByTheRules(Format format, const std::string& line) {
   return text + comment;
 }
 
-TEST(MirrorLine, TheRulesMatchTheirWrittenForm) {
+// Random lines: a command word or another, in any case and either
+// spelling, then digits, signs, blanks, commas and comments.
+std::string RandomLine(uint32_t& seed, int i) {
   const char alphabet[] = " ,  ,,1234x-+\t;2";
   const char* heads[] = {"face ",   "Face",     "FACE2\t", "facet ",    "AddFace,",  "addface2 ,",
                          "AddFace", "vertex ",  "Vertex",  "VERTEX  ",  "AddVertex,", "addvertex ,",
                          "\tvertex ", "  AddVertex,", "Translate ", "TRANSLATEALL,", "Rotate ",
                          "RotateAll,", "shear ", "ShearAll,", "Translation ", "Scale,", ""};
   constexpr size_t kHeads = sizeof heads / sizeof heads[0];
-  uint32_t seed = 12345;
   auto next = [&] {
     seed = seed * 1103515245u + 12345u;
     return (seed >> 16) & 0x7fff;
   };
+  std::string line = heads[next() % kHeads];
+  size_t length = next() % (i % 10 == 0 ? 400 : i % 3 == 0 ? 80 : 30);
+  for (size_t k = 0; k < length; ++k) line += alphabet[next() % (sizeof alphabet - 1)];
+  return line;
+}
+
+TEST(MirrorLine, TheRulesMatchTheirWrittenForm) {
+  uint32_t seed = 12345;
   for (int i = 0; i < 60000; ++i) {
-    std::string line = heads[next() % kHeads];
-    size_t length = next() % (i % 10 == 0 ? 400 : i % 3 == 0 ? 80 : 30);
-    for (size_t k = 0; k < length; ++k) line += alphabet[next() % (sizeof alphabet - 1)];
+    std::string line = RandomLine(seed, i);
     for (Format format : {kB3d, kCsv}) {
       ASSERT_EQ(Mirrored(format, line), ByTheRules(format, line))
           << FormatName(format) << " line read: «" << line << "»";
     }
+  }
+}
+
+// The same lines through the whole run, as most lines go: mirrored from
+// the source's transfer buffer into the target's, whatever the reads cut.
+TEST(MirrorLine, TheRunMirrorsEveryLineByTheRules) {
+  uint32_t seed = 2026;
+  for (int object = 0; object < 40; ++object) {
+    std::string source, expected[2];
+    for (int i = 0; i < 1000; ++i) {
+      std::string line = RandomLine(seed, i);
+      source += line + (i % 7 == 0 ? "\n" : "\r\n");
+      expected[0] += ByTheRules(kB3d, line) + "\r\n";
+      expected[1] += ByTheRules(kCsv, line) + "\r\n";
+    }
+    int bytes_per_read = object % 2 == 0 ? 128 : 1 + object * 13 % 127;
+    ASSERT_EQ(testing::ConvertedInMemory(source, kB3d, bytes_per_read), expected[0]) << object;
+    ASSERT_EQ(testing::ConvertedInMemory(source, kCsv, bytes_per_read), expected[1]) << object;
   }
 }
 

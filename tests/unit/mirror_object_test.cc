@@ -5,7 +5,6 @@
 
 #include <cctype>
 #include <filesystem>
-#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,7 +12,7 @@
 
 #include "../b3d_reader.h"
 #include "fake_files.h"
-#include "app/conversion.h"
+#include "conversion_run.h"
 #include "test_text.h"
 
 namespace b3d {
@@ -25,23 +24,8 @@ using testing::IsValidObject;
 using testing::Spelling;
 using testing::Text;
 
-/// The run's conversion over files in memory, for an object in `format`
-/// (its source named for it); undecided, its first line that the rules
-/// change decides.
 std::string MirrorObject(const std::string& source, Format format, int bytes_per_read = 128) {
-  FakeFiles files;
-  files.source = source;
-  files.bytes_per_read = bytes_per_read;
-  auto conversion = std::make_unique<Conversion>(files);  // large: kept off the stack
-  const std::string name = format == Format::kB3d ? "in.b3d" : format == Format::kCsv ? "in.csv" : "in";
-  const auto* bytes = reinterpret_cast<const uint8_t*>(name.data());
-  conversion->ChooseFormat(bytes, static_cast<int>(name.size()), nullptr, 0);
-  conversion->Source().BindWhole(bytes, static_cast<int>(name.size()));
-  conversion->Target().BindWhole(reinterpret_cast<const uint8_t*>("out"), 3);
-  EXPECT_TRUE(conversion->OpenSource() && conversion->CreateTarget() && conversion->Convert() &&
-              conversion->CloseFiles());
-  EXPECT_FALSE(conversion->End().Failed());
-  return files.target;
+  return testing::ConvertedInMemory(source, format, bytes_per_read);
 }
 
 /// Objects as people write them, by hand and by exporters, in either
