@@ -5,8 +5,9 @@
 # target is) and with an awk program that applies the same rules (timed under mawk, or gawk where mawk
 # is missing; its output under each is compared with the program's), all run directly by
 # one harness and interleaved in one run, and prints the ratios of the
-# medians; the dialogue on a pseudo-terminal is timed beside them. Then
-# compares the peak memory of a 1 KB and a 50 MB conversion.
+# medians; the dialogue on a pseudo-terminal is timed beside them. The
+# program and dd are timed again on a file system in memory where there is
+# one. Then compares the peak memory of a 1 KB and a 50 MB conversion.
 #   usage: bench.sh PROGRAM TOOLS_DIR [MEGABYTES] [ROUNDS]
 # TOOLS_DIR holds timed_run and pty_run (build/tests).
 set -euo pipefail
@@ -194,6 +195,33 @@ for f in $formats; do
     printf '%s output, %s: %s as the program'"'"'s\n' "$a" "$f" "$same"
   done
 done
+
+# The same pairs on a file system in memory, where no write waits for a
+# disk and the sync is free: what is left is the work on the lines.
+memory_folder=""
+if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ] &&
+   [ "$(df -k --output=avail /dev/shm 2>/dev/null | tail -n 1)" -gt $((megabytes * 4000)) ]; then
+  memory_folder=$(mktemp -d /dev/shm/b3d-bench.XXXXXX)
+  trap 'rm -rf "$work" "$memory_folder"' EXIT
+fi
+if [ -n "$memory_folder" ]; then
+  for f in $formats; do
+    cp "big.$f" "$memory_folder/"
+    : > "memory.mirror.$f.times"; : > "memory.dd.$f.times"
+  done
+  for round in $(seq "$rounds"); do
+    for f in $formats; do
+      rm -f "$memory_folder/out.$f" "$memory_folder/dd.out"
+      seconds "$program" "$memory_folder/big.$f" "$memory_folder/out.$f" >> "memory.mirror.$f.times"
+      seconds dd if="$memory_folder/big.$f" of="$memory_folder/dd.out" bs=128 status=none >> "memory.dd.$f.times"
+    done
+  done
+  for f in $formats; do
+    printf 'b3d-mirror / dd bs=128 in memory (/dev/shm), %s: %.3f\n' "$f" \
+      "$(ratio "$(median < "memory.mirror.$f.times")" "$(median < "memory.dd.$f.times")")"
+  done
+  rm -rf "$memory_folder"
+fi
 
 # Peak memory, with address randomization off so that only the work differs.
 fixed=""
