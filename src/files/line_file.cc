@@ -6,36 +6,10 @@
 #include "text/control_codes.h"
 
 namespace b3d {
-namespace {
-
-constexpr int kEndOfData = -1;
-
-}  // namespace
-
 void LineFile::Fail(host::DosError error) {
   if (error == host::kNoError) return;
   status_.last_io_error = error;
   step_over_ = true;
-}
-
-bool LineFile::Went(const host::IoResult& result) {
-  if (result.stop != host::Stop::kNone) {
-    status_.stop = result.stop;
-    step_over_ = true;
-    return false;
-  }
-  Fail(result.error);
-  return result.error == host::kNoError;
-}
-
-host::IoResult LineFile::ReadCall(uint8_t* buffer, int capacity) {
-  if (is_terminal_) return terminal_->ReadAsFile(buffer, capacity);
-  return host_.Read(handle_, buffer, capacity);
-}
-
-host::IoResult LineFile::WriteCall(const uint8_t* bytes, int count) {
-  if (is_terminal_) return terminal_->WriteAsFile(bytes, count);
-  return host_.Write(handle_, bytes, count);
 }
 
 void LineFile::Bind(const LineText& name) {
@@ -113,23 +87,6 @@ int LineFile::FindLineStop(int from, int to) const {
   return static_cast<int>(FindAnyOfPadded(Block() + from, Block() + to, kCr, kLf, kCtrlZ) - Block());
 }
 
-// One read call is made only when a byte is needed and all are consumed,
-// or carried over before the block.
-// A read that delivers nothing ends the data for good: a source that grows
-// meanwhile, or a terminal typed on after Ctrl-D, is not read again.
-int LineFile::FetchBlock() {
-  if (step_over_ || ended_) return kEndOfData;
-  host::IoResult got = ReadCall(Block(), kBufferSize);
-  count_ = next_ = 0;
-  if (!Went(got)) return kEndOfData;
-  if (got.value <= 0) {
-    ended_ = true;
-    return kEndOfData;
-  }
-  count_ = got.value;
-  return Block()[0];
-}
-
 bool LineFile::AtEndOfBlock() {
   BeginStep();
   if (mode_ != Mode::kReading) {
@@ -186,79 +143,6 @@ bool LineFile::ReadLine(LineBuffer& line) {
   return true;
 }
 
-// The line's start, no longer than the carry room, moves before the block,
-// and the next block is read after it: the line stays in one piece. False
-// when it is longer, or the read failed or met a stop.
-bool LineFile::CarryAndFetch() {
-  int start = count_ - next_;
-  if (start > kCarry) return false;
-  // The line moves down by the block's count: in whole steps, but for a
-  // block of a few bytes (a pipe, a terminal).
-  if (count_ >= 64) {
-    CopyInSteps(Block() - start, Block() + next_, start);
-  } else {
-    std::memmove(Block() - start, Block() + next_, static_cast<size_t>(start));
-  }
-  FetchBlock();
-  next_ = -start;
-  return !step_over_;
-}
-
-// A line whose end is not among the 64 bytes looked at: it may go on in the
-// next block, or it is longer. The line's bytes are classed once, for its
-// end here and for the rules later; only a longer line is searched on.
-bool LineFile::TakeLineAcrossBlocks(LineInPlace& line) {
-  BeginStep();
-  if (mode_ != Mode::kReading) return false;
-  // The bytes were classed before the call: again only once they moved.
-  for (bool carried = false;; carried = true) {
-    const uint8_t* text = Block() + next_;
-    int held = count_ - next_;
-    if (carried) line.bytes = ClassifyBytes(text);
-    uint64_t stops = line.bytes.stops & Below(held);
-    int stop = stops != 0 ? next_ + Lowest(stops) : held > 64 ? FindLineStop(next_ + 64, count_) : count_;
-    int after = stop;  // past the line end
-    if (stop < count_) {
-      uint8_t c = Block()[stop];
-      if (c != kCtrlZ) ++after;
-      if (c == kCr) {
-        if (after == count_ && !ended_) {  // its LF may be the next block's first byte
-          if (!CarryAndFetch()) return false;
-          continue;
-        }
-        if (after < count_ && Block()[after] == kLf) ++after;
-      }
-    } else if (!ended_) {
-      if (!CarryAndFetch()) return false;
-      continue;
-    }
-    line.text = text;
-    line.length = stop - next_;
-    next_ = after;
-    return true;
-  }
-}
-
-void LineFile::WriteBuffer() {
-  host::IoResult wrote = WriteCall(Block(), count_);
-  int handed = count_;
-  count_ = 0;
-  if (!Went(wrote)) return;
-  // A character device that takes fewer bytes drops the rest.
-  if (wrote.value < handed && !character_device_) Fail(host::kDiskFull);
-}
-
-// A full block goes out; what waits past it, less than a block, moves to
-// the buffer's start.
-void LineFile::WriteBlock() {
-  int rest = count_ - kBufferSize;
-  count_ = kBufferSize;
-  WriteBuffer();
-  if (step_over_) return;
-  CopyInSteps(Block(), Block() + kBufferSize, rest);  // down by a block: whole steps will do
-  count_ = rest;
-}
-
 void LineFile::PutBytes(const uint8_t* bytes, int length) {
   while (length > 0 && !step_over_) {
     int room = kBufferSize - count_;
@@ -269,15 +153,6 @@ void LineFile::PutBytes(const uint8_t* bytes, int length) {
     length -= part;
     if (count_ == kBufferSize) WriteBuffer();
   }
-}
-
-void LineFile::WriteFullBlocks() {
-  while (count_ >= kBufferSize && !step_over_) WriteBlock();
-}
-
-void LineFile::WriteWhatIsDue() {
-  WriteFullBlocks();
-  if (character_device_ && count_ > 0 && !step_over_) WriteBuffer();
 }
 
 void LineFile::WriteText(const LineBuffer& line) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "files/terminal_file.h"
 #include "host/files.h"
@@ -127,6 +128,7 @@ class LineFile {
 
  private:
   enum class Mode : uint8_t { kClosed, kReading, kWriting };
+  static constexpr int kEndOfData = -1;
 
   void Fail(host::DosError error);
   /// Records what a transfer ended with; false when it failed or stopped.
@@ -187,5 +189,128 @@ class LineFile {
   static_assert(kPast >= LineBuffer::kShort + 16, "a short line's copy and the search past it");
   uint8_t area_[kCarry + kBufferSize + kPast] = {};
 };
+
+// The steps between a line and the read or write of a block are made in
+// line, in the caller: on some processors a return right after a system
+// call is mispredicted, once for each level of calls it goes up through.
+
+inline bool LineFile::Went(const host::IoResult& result) {
+  if (result.stop != host::Stop::kNone) {
+    status_.stop = result.stop;
+    step_over_ = true;
+    return false;
+  }
+  Fail(result.error);
+  return result.error == host::kNoError;
+}
+
+inline host::IoResult LineFile::ReadCall(uint8_t* buffer, int capacity) {
+  if (is_terminal_) return terminal_->ReadAsFile(buffer, capacity);
+  return host_.Read(handle_, buffer, capacity);
+}
+
+// One read call is made only when a byte is needed and all are consumed,
+// or carried over before the block.
+// A read that delivers nothing ends the data for good: a source that grows
+// meanwhile, or a terminal typed on after Ctrl-D, is not read again.
+inline int LineFile::FetchBlock() {
+  if (step_over_ || ended_) return kEndOfData;
+  host::IoResult got = ReadCall(Block(), kBufferSize);
+  count_ = next_ = 0;
+  if (!Went(got)) return kEndOfData;
+  if (got.value <= 0) {
+    ended_ = true;
+    return kEndOfData;
+  }
+  count_ = got.value;
+  return Block()[0];
+}
+
+// The line's start, no longer than the carry room, moves before the block,
+// and the next block is read after it: the line stays in one piece. False
+// when it is longer, or the read failed or met a stop.
+inline bool LineFile::CarryAndFetch() {
+  int start = count_ - next_;
+  if (start > kCarry) return false;
+  // The line moves down by the block's count: in whole steps, but for a
+  // block of a few bytes (a pipe, a terminal).
+  if (count_ >= 64) {
+    CopyInSteps(Block() - start, Block() + next_, start);
+  } else {
+    std::memmove(Block() - start, Block() + next_, static_cast<size_t>(start));
+  }
+  FetchBlock();
+  next_ = -start;
+  return !step_over_;
+}
+
+// A line whose end is not among the 64 bytes looked at: it may go on in the
+// next block, or it is longer. The line's bytes are classed once, for its
+// end here and for the rules later; only a longer line is searched on.
+inline bool LineFile::TakeLineAcrossBlocks(LineInPlace& line) {
+  BeginStep();
+  if (mode_ != Mode::kReading) return false;
+  // The bytes were classed before the call: again only once they moved.
+  for (bool carried = false;; carried = true) {
+    const uint8_t* text = Block() + next_;
+    int held = count_ - next_;
+    if (carried) line.bytes = ClassifyBytes(text);
+    uint64_t stops = line.bytes.stops & Below(held);
+    int stop = stops != 0 ? next_ + Lowest(stops) : held > 64 ? FindLineStop(next_ + 64, count_) : count_;
+    int after = stop;  // past the line end
+    if (stop < count_) {
+      uint8_t c = Block()[stop];
+      if (c != kCtrlZ) ++after;
+      if (c == kCr) {
+        if (after == count_ && !ended_) {  // its LF may be the next block's first byte
+          if (!CarryAndFetch()) return false;
+          continue;
+        }
+        if (after < count_ && Block()[after] == kLf) ++after;
+      }
+    } else if (!ended_) {
+      if (!CarryAndFetch()) return false;
+      continue;
+    }
+    line.text = text;
+    line.length = stop - next_;
+    next_ = after;
+    return true;
+  }
+}
+
+inline host::IoResult LineFile::WriteCall(const uint8_t* bytes, int count) {
+  if (is_terminal_) return terminal_->WriteAsFile(bytes, count);
+  return host_.Write(handle_, bytes, count);
+}
+
+inline void LineFile::WriteBuffer() {
+  host::IoResult wrote = WriteCall(Block(), count_);
+  int handed = count_;
+  count_ = 0;
+  if (!Went(wrote)) return;
+  // A character device that takes fewer bytes drops the rest.
+  if (wrote.value < handed && !character_device_) Fail(host::kDiskFull);
+}
+
+// A full block goes out; what waits past it, less than a block, moves to
+// the buffer's start.
+inline void LineFile::WriteBlock() {
+  int rest = count_ - kBufferSize;
+  count_ = kBufferSize;
+  WriteBuffer();
+  if (step_over_) return;
+  CopyInSteps(Block(), Block() + kBufferSize, rest);  // down by a block: whole steps will do
+  count_ = rest;
+}
+
+inline void LineFile::WriteFullBlocks() {
+  while (count_ >= kBufferSize && !step_over_) WriteBlock();
+}
+
+inline void LineFile::WriteWhatIsDue() {
+  WriteFullBlocks();
+  if (character_device_ && count_ > 0 && !step_over_) WriteBuffer();
+}
 
 }  // namespace b3d
