@@ -22,7 +22,8 @@ struct IoStatus {
 /// A text file read, or written, strictly from start to end through its own
 /// 128-byte transfer buffer. CR LF, a lone CR or a lone LF ends a line,
 /// Ctrl-Z or the end of the data ends the source, for good; every line
-/// written ends in CR LF. Lines are read whole into a line buffer. A failed
+/// written ends in CR LF. Most lines are taken and put in place, in the
+/// transfer buffers; the others are read whole into a line buffer. A failed
 /// step records its number in the run's last I/O error,
 /// a step that met a stop records that, and either returns normally.
 ///
@@ -71,6 +72,12 @@ class LineFile {
   /// The text alone: a part of a line too long for the buffer.
   void WriteText(const LineBuffer& line);
 
+  /// A line's text where it lies in the transfer buffer.
+  struct LineInPlace {
+    const uint8_t* text = nullptr;
+    int length = 0;
+    ByteClasses bytes;  // of the 64 bytes from `text` on
+  };
   /// The next line without a copy, where it is no longer than
   /// kLongestInPlace and its end is in the transfer buffer, or is the next
   /// block's first byte (read for it, the line's start kept before it): its
@@ -79,11 +86,6 @@ class LineFile {
   /// when they are not, nothing consumed: ReadLine then takes the line, unless
   /// the read for it failed or met a stop, which the step leaves for the
   /// checkpoint as ReadLine would.
-  struct LineInPlace {
-    const uint8_t* text = nullptr;
-    int length = 0;
-    ByteClasses bytes;  // of the 64 bytes from `text` on
-  };
   bool TakeLineInPlace(LineInPlace& line) {
     // The usual case: the line ends in the buffer, within the 64 bytes
     // looked at, and a CR that ends it is not the buffer's last byte.
@@ -149,6 +151,13 @@ class LineFile {
   void WriteFullBlocks();
   void WriteWhatIsDue();
   int FindLineStop(int from, int to) const;
+  /// Where the line at next_ stops (`count_` when not among the `held`
+  /// bytes): among the 64 bytes classed in `bytes`, else in a search on.
+  int LineStop(const ByteClasses& bytes, int held) const {
+    uint64_t stops = bytes.stops & Below(held);
+    if (stops != 0) return next_ + Lowest(stops);
+    return held > 64 ? FindLineStop(next_ + 64, count_) : count_;
+  }
   void ConsumeByte() { ++next_; }
   bool ReadText(LineBuffer& line);
   bool IsLineStop(int byte) const;
@@ -255,8 +264,7 @@ inline bool LineFile::TakeLineAcrossBlocks(LineInPlace& line) {
     const uint8_t* text = Block() + next_;
     int held = count_ - next_;
     if (carried) line.bytes = ClassifyBytes(text);
-    uint64_t stops = line.bytes.stops & Below(held);
-    int stop = stops != 0 ? next_ + Lowest(stops) : held > 64 ? FindLineStop(next_ + 64, count_) : count_;
+    int stop = LineStop(line.bytes, held);
     int after = stop;  // past the line end
     if (stop < count_) {
       uint8_t c = Block()[stop];

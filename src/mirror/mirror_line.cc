@@ -1,7 +1,6 @@
 #include "mirror/mirror_line.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <initializer_list>
 
@@ -188,7 +187,8 @@ void ReverseIndexList(LineBuffer& line, int at, uint8_t* scratch) {
 constexpr int kWindow = 64;
 constexpr int kCannotTell = -1;
 constexpr int kNoToggle = -2;
-static_assert(kMirrorOverrun >= kWindow + 24, "the window, and a word's 24 bytes loaded from inside it");
+static_assert(kMirrorOverrun >= kWindow, "the window, from the start of a line of any length");
+static_assert(kMirrorOverrun >= 24, "a command word's 24 bytes, loaded from inside the line");
 static_assert(kMirrorOverrun >= 64, "a copy's last step");
 static_assert(kMirrorOverrun <= LineBuffer::kSlack, "a line buffer's line is mirrored to scratch");
 
@@ -265,8 +265,8 @@ int ToggleInWindow(const Window& w, int arguments, uint8_t* out) {
 // The values are runs of bytes in the masks, and what lies between two of
 // them (blanks, a comma, blanks) stays where it is: the line is written
 // head first, then the values from the last to the first with what lay
-// between them in the list, then its tail, each piece copied 16 bytes at a
-// time, the bytes past it overwritten by the next.
+// between them in the list, then its tail; each piece is copied as 16
+// bytes at least, the bytes past it overwritten by the next.
 int ReverseInWindow(const Window& w, int arguments, uint8_t* out) {
   if (!w.end_known) return kCannotTell;
   uint64_t values = ~(w.bytes.blanks | w.bytes.commas) & From(arguments) & Below(w.end);

@@ -61,7 +61,7 @@ class ObjectMirror {
   bool first_line_ = true;
   bool found_object_ = false;
   // A line's mirror image on its way back to the line, or a face's index list.
-  uint8_t scratch_[LineBuffer::kCapacity + LineBuffer::kGrowth + kMirrorOverrun];
+  uint8_t scratch_[LineBuffer::kCapacity + LineBuffer::kGrowth + kMirrorOverrun] = {};
 };
 
 }  // namespace b3d

@@ -50,14 +50,6 @@ class LineBuffer {
     bytes_[offset] = c;
     ++length_;
   }
-  /// The `removed` bytes at `offset` (0 or 1) replaced by `added` (0 or 1)
-  /// bytes `c`, in one move of the rest.
-  void Replace(int offset, int removed, int added, uint8_t c) {
-    std::memmove(bytes_ + offset + added, bytes_ + offset + removed,
-                 static_cast<size_t>(length_ - offset - removed));
-    bytes_[offset] = added != 0 ? c : bytes_[offset];
-    length_ += added - removed;
-  }
   /// After bytes were put in or taken out by hand.
   void SetLength(int length) { length_ = length; }
   /// Takes out the byte at `offset`.
