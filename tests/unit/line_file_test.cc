@@ -141,6 +141,8 @@ TEST(LineFile, SourceBytesBecomeTargetBytes) {
        std::string(63, 'c') + "\r\n" + std::string(64, 'd') + "\r\n" + std::string(65, 'e') + "\r\nz\r\n"},
       {"254 characters and CR LF after a line of 126", y126 + "\r\n" + b300.substr(0, 254) + "\r\nz",
        y126 + "\r\n" + b300.substr(0, 254) + "\r\nz\r\n"},
+      {"257 characters from a block's start: too long to be kept in one piece",
+       y126 + "\r\n" + b300.substr(0, 257) + "\r\nz", y126 + "\r\n" + b300.substr(0, 257) + "\r\nz\r\n"},
   };
   for (const BytesCase& c : cases) {
     for (int per_read : {128, 1, 7}) {
@@ -290,6 +292,22 @@ TEST(LineFile, AFailedReadIsTheEndOfTheDataForItsStep) {
       EXPECT_EQ(copier.files.reads, 2);
       EXPECT_EQ(copier.files.target, "");
     }
+  }
+}
+
+// A CR as a block's last byte: its LF may come first in the next block, but
+// that read fails. The line is not written.
+TEST(LineFile, AFailedReadForTheLfAfterACrStopsTheLine) {
+  for (bool in_place : kBothWays) {
+    SCOPED_TRACE(in_place ? "in place" : "through the line buffer");
+    Copier copier;
+    copier.in_place = in_place;
+    copier.files.source = "a\r\n" + std::string(124, 'v') + "\r\nb\r\n";  // the CR is byte 128
+    copier.files.fail_read_at = 2;
+    EXPECT_EQ(copier.Run(), 13);
+    EXPECT_EQ(copier.io.last_io_error, host::kGeneralFailure);
+    EXPECT_EQ(copier.files.reads, 2);
+    EXPECT_EQ(copier.files.target, "");
   }
 }
 
