@@ -60,8 +60,10 @@ class ObjectMirror {
   Format format_ = Format::kUndecided;
   bool first_line_ = true;
   bool found_object_ = false;
-  // A line's mirror image on its way back to the line, or a face's index list.
-  uint8_t scratch_[LineBuffer::kCapacity + LineBuffer::kGrowth + kMirrorOverrun] = {};
+  // A line's mirror image on its way back to the line, or a face's index
+  // list; only bytes written to it are read, so it is not zeroed, which
+  // would touch all of it at the start.
+  uint8_t scratch_[LineBuffer::kCapacity + LineBuffer::kGrowth + kMirrorOverrun];
 };
 
 }  // namespace b3d
