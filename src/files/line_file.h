@@ -94,12 +94,8 @@ class LineFile {
     uint64_t stops = line.bytes.stops & Below(count_ - next_);
     if (mode_ != Mode::kReading || stops == 0) return TakeLineAcrossBlocks(line);
     int length = Lowest(stops);
-    uint8_t stop = text[length];
-    int after = next_ + length + (stop != kCtrlZ);
-    if (stop == kCr) {
-      if (after == count_) return TakeLineAcrossBlocks(line);
-      after += Block()[after] == kLf;
-    }
+    int after = PastLineEnd(next_ + length);
+    if (after < 0) return TakeLineAcrossBlocks(line);
     BeginStep();
     line.text = text;
     line.length = length;
@@ -151,6 +147,18 @@ class LineFile {
   void WriteFullBlocks();
   void WriteWhatIsDue();
   int FindLineStop(int from, int to) const;
+  /// Past the line end at `stop` in the buffer: CR LF, a lone CR or LF;
+  /// nothing for Ctrl-Z, which stays for the end test. -1 for a CR that is
+  /// the buffer's last byte while more may come: its LF may be the next
+  /// block's first.
+  int PastLineEnd(int stop) const {
+    uint8_t c = Block()[stop];
+    if (c == kCtrlZ) return stop;
+    int after = stop + 1;
+    if (c != kCr) return after;
+    if (after == count_) return ended_ ? after : -1;
+    return after + (Block()[after] == kLf);
+  }
   /// Where the line at next_ stops (`count_` when not among the `held`
   /// bytes): among the 64 bytes classed in `bytes`, else in a search on.
   int LineStop(const ByteClasses& bytes, int held) const {
@@ -265,18 +273,10 @@ inline bool LineFile::TakeLineAcrossBlocks(LineInPlace& line) {
     int held = count_ - next_;
     if (carried) line.bytes = ClassifyBytes(text);
     int stop = LineStop(line.bytes, held);
-    int after = stop;  // past the line end
-    if (stop < count_) {
-      uint8_t c = Block()[stop];
-      if (c != kCtrlZ) ++after;
-      if (c == kCr) {
-        if (after == count_ && !ended_) {  // its LF may be the next block's first byte
-          if (!CarryAndFetch()) return false;
-          continue;
-        }
-        if (after < count_ && Block()[after] == kLf) ++after;
-      }
-    } else if (!ended_) {
+    // Without its end in the buffer, the line goes on in the next block,
+    // unless the data has ended.
+    int after = stop < count_ ? PastLineEnd(stop) : ended_ ? stop : -1;
+    if (after < 0) {
       if (!CarryAndFetch()) return false;
       continue;
     }
