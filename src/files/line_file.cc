@@ -162,22 +162,17 @@ void LineFile::WriteText(const LineBuffer& line) {
 }
 
 void LineFile::WriteLine(const LineBuffer& line) {
+  int length = line.Length();
+  // The usual case: a line that fits the room for one put in place.
+  if (mode_ == Mode::kWriting && length <= kLongestInPlace + LineBuffer::kGrowth) {
+    CopyBytes(LineRoom(), line.Bytes(), length);
+    return PutLineInPlace(length);
+  }
   BeginStep();
   if (mode_ != Mode::kWriting) return Fail(host::kNotOpenForOutput);
   static const uint8_t kLineEnd[] = {kCr, kLf};
-  int length = line.Length();
-  if (length <= LineBuffer::kShort) {
-    // The usual case: a short line and its end, copied in one go, past the
-    // block if need be; a full block then goes out.
-    Move64(Block() + count_, line.Bytes());
-    count_ += length;
-    Block()[count_++] = kCr;
-    Block()[count_++] = kLf;
-    WriteFullBlocks();
-  } else {
-    PutBytes(line.Bytes(), length);
-    PutBytes(kLineEnd, 2);
-  }
+  PutBytes(line.Bytes(), length);
+  PutBytes(kLineEnd, 2);
   if (character_device_ && count_ > 0 && !step_over_) WriteBuffer();
 }
 
