@@ -112,11 +112,7 @@ bool LineFile::ReadText(LineBuffer& line) {
     if (room == 0) return IsLineStop(PeekByte());
     int limit = count_ - next_ < room ? count_ : next_ + room;
     int stop = FindLineStop(next_, limit);
-    if (stop - next_ <= LineBuffer::kShort) {
-      line.AppendShort(Block() + next_, stop - next_);
-    } else {
-      line.AppendBytes(Block() + next_, stop - next_);
-    }
+    line.AppendBytes(Block() + next_, stop - next_);
     next_ = stop;
     if (stop < limit) return true;  // a line end or Ctrl-Z is next
   }

@@ -203,7 +203,6 @@ class LineFile {
   // for a line put in place, and for the whole-word steps over the bytes of a
   // line, read or written, past its end.
   static constexpr int kPast = kLongestInPlace + LineBuffer::kGrowth + 2 + kInPlaceOverrun;
-  static_assert(kPast >= LineBuffer::kShort + 16, "a short line's copy and the search past it");
   uint8_t area_[kCarry + kBufferSize + kPast] = {};
 };
 

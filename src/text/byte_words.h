@@ -54,13 +54,6 @@ inline void CopyInSteps(uint8_t* to, const uint8_t* from, int count) {
   } while (done < count);
 }
 
-/// Moves the 64 bytes at `from` to `to`, which may overlap them, in one go.
-inline void Move64(uint8_t* to, const uint8_t* from) {
-  uint8_t bytes[64];
-  std::memcpy(bytes, from, sizeof bytes);
-  std::memcpy(to, bytes, sizeof bytes);
-}
-
 /// The high bit of each byte of `word` that equals `c`, and of no other.
 inline uint64_t BytesEqualTo(uint64_t word, uint8_t c) {
   constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fu;

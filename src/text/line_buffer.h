@@ -37,13 +37,6 @@ class LineBuffer {
     CopyBytes(bytes_ + length_, bytes, count);
     length_ += count;
   }
-  /// The same for at most kShort bytes, where the kShort bytes from
-  /// `bytes` on may all be read: they are copied in one go, without a call.
-  static constexpr int kShort = 64;
-  void AppendShort(const uint8_t* bytes, int count) {
-    Move64(bytes_ + length_, bytes);
-    length_ += count;
-  }
   /// Puts `c` in front of the byte at `offset` (or at the end).
   void InsertAt(int offset, uint8_t c) {
     std::memmove(bytes_ + offset + 1, bytes_ + offset, static_cast<size_t>(length_ - offset));
