@@ -350,6 +350,15 @@ TEST_F(WholeTargetTest, ASourceWithoutIdentityTouchesNoTarget) {
 // A pipe takes fewer bytes than handed (strace makes the first write take
 // 10): the rest follows, and only those 10 bytes, which strace dropped,
 // are missing.
+// What a pipe carries until its writers have closed it; then it is closed.
+std::string ReadUntilClosed(int fd) {
+  std::string bytes;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<size_t>(n));
+  close(fd);
+  return bytes;
+}
+
 TEST_F(WholeTargetTest, AShortWriteToAPipeGoesOnWithTheRest) {
   if (std::system("strace -o /dev/null -qq -e inject=getpid:retval=1 true >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "strace cannot inject here";
@@ -366,10 +375,7 @@ TEST_F(WholeTargetTest, AShortWriteToAPipeGoesOnWithTheRest) {
                     "inject=write:retval=10:when=" + std::to_string(first)};
   pid_t pid = Start(launch);
   close(ends[1]);
-  std::string out;
-  char buffer[4096];
-  for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
-  close(ends[0]);
+  std::string out = ReadUntilClosed(ends[0]);
   Ended ended = Wait(pid);
   EXPECT_EQ(ended.exit_code, 0) << ended.errors;
   EXPECT_EQ(out, Vertices(30, "-1.000").substr(10));
@@ -398,10 +404,7 @@ TEST_F(WholeTargetTest, AWriteThatTakesNothingStopsTheRun) {
     launch.output_fd = ends[1];
     pid_t pid = Start(launch);
     close(ends[1]);
-    char buffer[4096];
-    while (read(ends[0], buffer, sizeof buffer) > 0) {
-    }
-    close(ends[0]);
+    ReadUntilClosed(ends[0]);
     Ended ended = Wait(pid);
     EXPECT_EQ(ended.exit_code, file ? 101 : 160);
     EXPECT_EQ(ReadFile(InDir("out.b3d")), kOld);
@@ -460,10 +463,7 @@ TEST_F(WholeTargetTest, ANonBlockingFullOutputIsWaitedFor) {
   pid_t pid = Start(launch);
   close(output[1]);
   EXPECT_TRUE(WaitsInPoll(pid));
-  std::string out;
-  char buffer[4096];
-  for (ssize_t n; (n = read(output[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
-  close(output[0]);
+  std::string out = ReadUntilClosed(output[0]);
   Ended ended = Wait(pid);
   EXPECT_EQ(ended.exit_code, 0) << ended.errors;
   ASSERT_GE(out.size(), filled);
