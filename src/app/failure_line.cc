@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "app/error_report.h"
-#include "console/utf8.h"
+#include "text/utf8.h"
 #include "host/dos_error.h"
 #include "text/decimal.h"
 #include "text/line_buffer.h"

@@ -50,7 +50,7 @@ constexpr char kFileErrors[] =
 
 // The dialogue runs on a terminal, broken off with the interrupt key; the
 // command-line form ends by the signal.
-constexpr auto kPosixUsage = Join(
+constexpr auto kLinuxUsage = Join(
     kForms, "        b3d-mirror --help | --version\n", kWhat,
     "  1            falscher Aufruf, oder kein Terminal für den Dialog\n", kFileErrors,
     "  255          im Dialog abgebrochen (Strg+C)\n"
@@ -69,7 +69,7 @@ constexpr auto kWindowsUsage = Join(
 }  // namespace
 
 const char* UsageText(host::PlatformKind platform) {
-  return platform == host::PlatformKind::kWindows ? kWindowsUsage.data() : kPosixUsage.data();
+  return platform == host::PlatformKind::kWindows ? kWindowsUsage.data() : kLinuxUsage.data();
 }
 
 void PutUsageProblem(TextSink& sink, const CommandLine& line) {

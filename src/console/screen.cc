@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "console/cp437.h"
-#include "console/utf8.h"
+#include "text/utf8.h"
 #include "text/control_codes.h"
 
 namespace b3d {

@@ -6,8 +6,8 @@
 #include "host/win32/files.h"
 #include "host/win32/terminal.h"
 #else
-#include "host/posix/files.h"
-#include "host/posix/terminal.h"
+#include "host/linux/files.h"
+#include "host/linux/terminal.h"
 #endif
 #include "host/platform_kind.h"
 
@@ -25,9 +25,9 @@ using PlatformTerminal = Win32Terminal;
 inline constexpr PlatformKind kPlatform = PlatformKind::kWindows;
 inline constexpr TerminalFacts kPlatformTerminal = {true, "CONIN$"};
 #else
-using PlatformFiles = PosixFiles;
-using PlatformTerminal = PosixTerminal;
-inline constexpr PlatformKind kPlatform = PlatformKind::kPosix;
+using PlatformFiles = LinuxFiles;
+using PlatformTerminal = LinuxTerminal;
+inline constexpr PlatformKind kPlatform = PlatformKind::kLinux;
 inline constexpr TerminalFacts kPlatformTerminal = {false, "/dev/tty"};
 #endif
 

@@ -64,7 +64,7 @@ TEST(CommandLine, SlashQuestionIsTheHelpOnWindowsOnly) {
   struct Case {
     std::vector<const char*> arguments;
     Request on_windows;
-    Request on_posix;
+    Request on_linux;
   };
   const Case cases[] = {
       {{"/?"}, Request::kHelp, Request::kWrongUsage},
@@ -81,8 +81,8 @@ TEST(CommandLine, SlashQuestionIsTheHelpOnWindowsOnly) {
     EXPECT_EQ(ParseCommandLine(count, arguments.data(), host::PlatformKind::kWindows).request,
               c.on_windows)
         << arguments[1];
-    EXPECT_EQ(ParseCommandLine(count, arguments.data(), host::PlatformKind::kPosix).request,
-              c.on_posix)
+    EXPECT_EQ(ParseCommandLine(count, arguments.data(), host::PlatformKind::kLinux).request,
+              c.on_linux)
         << arguments[1];
   }
 }

@@ -155,10 +155,10 @@ TEST(Usage, TheUsageNamesBothFormsTheDashAndTheExitCodes) {
 // Each platform's help names its own way of breaking off, and not the
 // other's.
 TEST(Usage, EachPlatformNamesItsOwnKeysAndSignals) {
-  std::string posix = UsageText(host::PlatformKind::kPosix);
+  std::string linux_usage = UsageText(host::PlatformKind::kLinux);
   std::string windows = UsageText(host::PlatformKind::kWindows);
   for (const char* part : {"kein Terminal", "(Strg+C)", "SIGINT, SIGTERM und SIGHUP das Programm"}) {
-    EXPECT_NE(posix.find(part), std::string::npos) << part;
+    EXPECT_NE(linux_usage.find(part), std::string::npos) << part;
   }
   for (const char* part : {"--help | /? | --version", "keine Konsole", "Strg+C, Strg+Pause",
                            "beenden Strg+C und Strg+Pause das Programm", "0xC000013A"}) {
@@ -166,8 +166,8 @@ TEST(Usage, EachPlatformNamesItsOwnKeysAndSignals) {
   }
   EXPECT_EQ(windows.find("SIG"), std::string::npos);
   EXPECT_EQ(windows.find("Terminal"), std::string::npos);
-  EXPECT_EQ(posix.find("/?"), std::string::npos);
-  for (const std::string& usage : {posix, windows}) {
+  EXPECT_EQ(linux_usage.find("/?"), std::string::npos);
+  for (const std::string& usage : {linux_usage, windows}) {
     EXPECT_NE(usage.find("Exit-Status:\n  0 "), std::string::npos);
     EXPECT_EQ(usage.back(), '\n');
     EXPECT_EQ(usage.find('\0'), std::string::npos);

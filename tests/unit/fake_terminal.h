@@ -4,7 +4,7 @@
 #include <deque>
 #include <string>
 
-#include "host/posix/ecma48_writer.h"
+#include "host/linux/ecma48_writer.h"
 #include "host/terminal.h"
 
 namespace b3d::testing {

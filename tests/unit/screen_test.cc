@@ -1,7 +1,7 @@
 #include "console/screen.h"
 
 #include "console/line_editor.h"
-#include "host/posix/ecma48_writer.h"
+#include "host/linux/ecma48_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/posix/process.h"
+#include "host/linux/process.h"
 
 namespace b3d::host {
 

@@ -1,4 +1,4 @@
-#include "host/posix/files.h"
+#include "host/linux/files.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,10 +10,10 @@
 #include <climits>
 #include <cstring>
 
-#include "host/posix/descriptors.h"
-#include "host/posix/errors.h"
-#include "host/posix/replace_target.h"
-#include "host/posix/signals.h"
+#include "host/linux/descriptors.h"
+#include "host/linux/errors.h"
+#include "host/linux/replace_target.h"
+#include "host/linux/signals.h"
 
 namespace b3d::host {
 namespace {
@@ -178,7 +178,7 @@ void WaitUntilReady(int handle, short events) {
 
 }  // namespace
 
-IoResult PosixFiles::OpenForReading(const uint8_t* name, int length) {
+IoResult LinuxFiles::OpenForReading(const uint8_t* name, int length) {
   Path path(name, length);
   if (path.too_long) return OpenFailure(path.text, ENAMETOOLONG, false);
   int fd = OpenRetrying(path.text, O_RDONLY);
@@ -197,7 +197,7 @@ IoResult PosixFiles::OpenForReading(const uint8_t* name, int length) {
 // target stays exactly as it was. A regular file, and a name that leads to
 // none yet, is then written into a temporary file that takes its place at
 // the close; where none can be made, it is written in place as before.
-IoResult PosixFiles::Create(const uint8_t* name, int length, const FileIdentity& keep) {
+IoResult LinuxFiles::Create(const uint8_t* name, int length, const FileIdentity& keep) {
   Path path(name, length);
   if (path.too_long) return OpenFailure(path.text, ENAMETOOLONG, true);
   int fd = OpenRetrying(path.text, O_WRONLY);
@@ -225,7 +225,7 @@ IoResult PosixFiles::Create(const uint8_t* name, int length, const FileIdentity&
   return {replacement.fd, kNoError};
 }
 
-DosError PosixFiles::Identify(int handle, FileIdentity& identity) {
+DosError LinuxFiles::Identify(int handle, FileIdentity& identity) {
   struct stat st;
   if (FstatRetrying(handle, st) != 0) return DosErrorFromErrno(errno, FileStep::kOpen);
   identity = IdentityOf(st);
@@ -235,13 +235,13 @@ DosError PosixFiles::Identify(int handle, FileIdentity& identity) {
 // /dev/tty has a device number of its own, so the device numbers cannot be
 // compared: a handle is the terminal when it is the controlling terminal
 // of this process's session, as /dev/tty always is.
-bool PosixFiles::IsTerminal(int handle) {
+bool LinuxFiles::IsTerminal(int handle) {
   if (handle < 0 || !::isatty(handle)) return false;
   pid_t session = ::tcgetsid(handle);
   return session >= 0 && session == ::getsid(0);
 }
 
-IoResult PosixFiles::Read(int handle, uint8_t* buffer, int capacity) {
+IoResult LinuxFiles::Read(int handle, uint8_t* buffer, int capacity) {
   for (;;) {
     if (TerminationSignalled()) return kTerminated;
     ssize_t n = ::read(handle, buffer, static_cast<size_t>(capacity));
@@ -257,7 +257,7 @@ IoResult PosixFiles::Read(int handle, uint8_t* buffer, int capacity) {
 // A pipe, terminal or device that takes part of the bytes gets the rest; a
 // regular file that does is full. A write that takes nothing is never made
 // again.
-IoResult PosixFiles::Write(int handle, const uint8_t* bytes, int count) {
+IoResult LinuxFiles::Write(int handle, const uint8_t* bytes, int count) {
   int done = 0;
   while (done < count) {
     if (TerminationSignalled()) return kTerminated;
@@ -279,7 +279,7 @@ IoResult PosixFiles::Write(int handle, const uint8_t* bytes, int count) {
   return {done, kNoError};
 }
 
-DosError PosixFiles::Close(int handle, bool whole) {
+DosError LinuxFiles::Close(int handle, bool whole) {
   if (IsReplacement(handle)) {
     if (!whole) {
       AbandonReplacement();

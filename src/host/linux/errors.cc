@@ -1,4 +1,4 @@
-#include "host/posix/errors.h"
+#include "host/linux/errors.h"
 
 #include <cerrno>
 

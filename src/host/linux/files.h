@@ -8,7 +8,7 @@ namespace b3d::host {
 /// above, so a standard handle the process was started without stays
 /// closed. A call interrupted by a signal is made again, unless the signal
 /// is the termination.
-class PosixFiles final : public FileHost {
+class LinuxFiles final : public FileHost {
  public:
   IoResult OpenForReading(const uint8_t* name, int length) override;
   IoResult Create(const uint8_t* name, int length, const FileIdentity& keep) override;

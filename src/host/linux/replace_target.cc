@@ -1,4 +1,4 @@
-#include "host/posix/replace_target.h"
+#include "host/linux/replace_target.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "host/posix/descriptors.h"
+#include "host/linux/descriptors.h"
 
 namespace b3d::host {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/posix/ecma48_writer.h"
+#include "host/linux/ecma48_writer.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // The temporary file that takes a target's place, on the real file system:
 // where it is made, what it keeps of the old target, when the target is
 // written in place instead, and that every way out but the end removes it.
-#include "host/posix/replace_target.h"
+#include "host/linux/replace_target.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>

@@ -1,4 +1,4 @@
-#include "host/posix/terminal.h"
+#include "host/linux/terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/posix/process.h"
-#include "host/posix/signals.h"
+#include "host/linux/process.h"
+#include "host/linux/signals.h"
 
 namespace b3d::host {
 namespace {
@@ -45,7 +45,7 @@ bool SameSettings(const struct termios& a, const struct termios& b) {
 
 }  // namespace
 
-StartResult PosixTerminal::Start() {
+StartResult LinuxTerminal::Start() {
   int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd >= 0 && fd <= 2) {
     int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
@@ -69,14 +69,14 @@ StartResult PosixTerminal::Start() {
   return StartResult::kStarted;
 }
 
-void PosixTerminal::SetSettings(const struct termios& settings) {
+void LinuxTerminal::SetSettings(const struct termios& settings) {
   while (::tcsetattr(fd_, TCSADRAIN, &settings) != 0 && errno == EINTR) {
   }
 }
 
 // In the background the terminal is the foreground's: its settings are
 // whatever its shell put back when it took the terminal.
-void PosixTerminal::Restore() {
+void LinuxTerminal::Restore() {
   if (!changed_) return;
   if (::tcgetpgrp(fd_) == ::getpgrp()) SetSettings(found_);
   UnguardTerminal();
@@ -87,7 +87,7 @@ void PosixTerminal::Restore() {
 // False when the termination ended the wait, or a terminal that hung up
 // meanwhile, as when its window is closed: that is the end a hangup
 // signals, also where the shell passes no SIGHUP on to its jobs.
-bool PosixTerminal::WaitForForeground() {
+bool LinuxTerminal::WaitForForeground() {
   for (;;) {
     RunSignalsBlocked blocked;
     if (TerminationSignalled()) return false;
@@ -101,7 +101,7 @@ bool PosixTerminal::WaitForForeground() {
 
 // The settings now in force are the ones to put back, unless they are still
 // the console's (a continue without a stop, or a shell that left them).
-Stop PosixTerminal::Resume() {
+Stop LinuxTerminal::Resume() {
   if (!changed_) return Stop::kNone;
   if (!WaitForForeground()) return Stop::kTermination;
   struct termios now;
@@ -113,7 +113,7 @@ Stop PosixTerminal::Resume() {
   return Stop::kNone;
 }
 
-ScreenSize PosixTerminal::Size() {
+ScreenSize LinuxTerminal::Size() {
   struct winsize ws {};
   ScreenSize size;
   if (::ioctl(fd_, TIOCGWINSZ, &ws) == 0) {
@@ -124,24 +124,24 @@ ScreenSize PosixTerminal::Size() {
 }
 
 // A terminal without an erase key (stty erase undef) has only Ctrl-H.
-uint8_t PosixTerminal::EraseCharacter() {
+uint8_t LinuxTerminal::EraseCharacter() {
   cc_t erase = found_.c_cc[VERASE];
   return erase == _POSIX_VDISABLE ? 8 : erase;
 }
 
-int PosixTerminal::TypedAhead() { return typed_ahead_; }
+int LinuxTerminal::TypedAhead() { return typed_ahead_; }
 
 // A terminal that is gone leaves nothing to show the rest on.
-void PosixTerminal::Write(const uint8_t* bytes, int count) { WriteAll(fd_, bytes, count); }
+void LinuxTerminal::Write(const uint8_t* bytes, int count) { WriteAll(fd_, bytes, count); }
 
 // An ending signal needs to know, with nothing else to ask.
-void PosixTerminal::Shown(bool cursor_in_first_column) {
+void LinuxTerminal::Shown(bool cursor_in_first_column) {
   NoteCursorInFirstColumn(cursor_in_first_column);
 }
 
 // The run's signals stay blocked from the check until ppoll waits with the
 // mask in force before, so none can arrive unseen in between.
-int PosixTerminal::ReadKeys(uint8_t* buffer, int capacity, int timeout_ms) {
+int LinuxTerminal::ReadKeys(uint8_t* buffer, int capacity, int timeout_ms) {
   for (;;) {
     RunSignalsBlocked blocked;
     if (TerminationSignalled()) return kTerminated;
@@ -161,19 +161,19 @@ int PosixTerminal::ReadKeys(uint8_t* buffer, int capacity, int timeout_ms) {
   }
 }
 
-unsigned PosixTerminal::TakeEvents() {
+unsigned LinuxTerminal::TakeEvents() {
   unsigned events = 0;
   if (TakeContinued()) events |= kContinued;
   if (TakeResized()) events |= kResized;
   return events;
 }
 
-void PosixTerminal::DiscardTypedAhead() { ::tcflush(fd_, TCIFLUSH); }
+void LinuxTerminal::DiscardTypedAhead() { ::tcflush(fd_, TCIFLUSH); }
 
 // Signals that come meanwhile (a Break, a resize) begin the quiet anew; their
 // flags stay for the console. In the background the terminal's input is the
 // foreground's, and reading it would stop the program.
-Stop PosixTerminal::DiscardPaste(int quiet_ms, int limit_ms) {
+Stop LinuxTerminal::DiscardPaste(int quiet_ms, int limit_ms) {
   if (::tcgetpgrp(fd_) != ::getpgrp()) return Stop::kNone;
   const long long end = MonotonicMs() + limit_ms;
   for (long long left; (left = end - MonotonicMs()) > 0;) {
@@ -194,8 +194,8 @@ Stop PosixTerminal::DiscardPaste(int quiet_ms, int limit_ms) {
   return Stop::kNone;
 }
 
-bool PosixTerminal::BreakPending() { return BreakSignalled(); }
-void PosixTerminal::ClearBreak() { ClearBreakSignal(); }
-bool PosixTerminal::TerminationPending() { return TerminationSignalled(); }
+bool LinuxTerminal::BreakPending() { return BreakSignalled(); }
+void LinuxTerminal::ClearBreak() { ClearBreakSignal(); }
+bool LinuxTerminal::TerminationPending() { return TerminationSignalled(); }
 
 }  // namespace b3d::host

@@ -1,4 +1,4 @@
-#include "host/posix/signals.h"
+#include "host/linux/signals.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "host/posix/replace_target.h"
+#include "host/linux/replace_target.h"
 
 namespace b3d::host {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <termios.h>
 
-#include "host/posix/ecma48_writer.h"
+#include "host/linux/ecma48_writer.h"
 #include "host/terminal.h"
 
 namespace b3d::host {
@@ -18,7 +18,7 @@ namespace b3d::host {
 /// ahead are kept. The settings are only ever changed in the foreground;
 /// a program started or continued in the background waits for it. The
 /// screen goes out as ECMA-48 escape sequences.
-class PosixTerminal final : public Terminal, private ByteOutput {
+class LinuxTerminal final : public Terminal, private ByteOutput {
  public:
   StartResult Start() override;
   void Restore() override;
