@@ -1,5 +1,6 @@
 #include "console/console.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "text/control_codes.h"
@@ -46,15 +47,18 @@ Stop Console::WriteLine(const LineText& text) {
   }
   if (Stop stop = WriteCharacter(kCr); stop != Stop::kNone) return stop;
   if (Stop stop = WriteCharacter(kLf); stop != Stop::kNone) return stop;
-  return HandOver();
+  return Flush();
 }
 
+// A full buffer is flushed at once. A flush that meets a stop keeps what it
+// holds, the buffer may be full, and so nothing may be written after a stop.
 Stop Console::WriteCharacter(uint8_t code) {
+  assert(output_length_ < kBufferSize);
   output_[output_length_++] = code;
-  return output_length_ == kBufferSize ? HandOver() : Stop::kNone;
+  return output_length_ == kBufferSize ? Flush() : Stop::kNone;
 }
 
-Stop Console::HandOver() {
+Stop Console::Flush() {
   if (Stop stop = ServiceEvents(); stop != Stop::kNone) return stop;
   return ShowOutput();
 }
@@ -245,6 +249,7 @@ void Console::EndSourceLine() {
 }
 
 void Console::MakeReady(bool with_line_end) {
+  assert(ready_length_ + text_length_ + (with_line_end ? 2 : 0) <= kReadySize);
   if (ready_length_ > 0 && first_piece_end_ == 0) first_piece_end_ = ready_length_;
   std::memcpy(ready_ + ready_length_, text_, static_cast<size_t>(text_length_));
   ready_length_ += text_length_;

@@ -15,7 +15,7 @@ namespace b3d {
 
 /// The text screen and keyboard behind the dialogue. Its steps never fail,
 /// but each returns the stop it met. The Break only sets a flag; the break
-/// check after every key read and every hand-over of output acts on it: it
+/// check after every key read and every flush of output acts on it: it
 /// shows "^C" and the step returns Stop::kBreak. The termination, seen
 /// while it waits, ends the step with Stop::kTermination.
 ///
@@ -59,7 +59,8 @@ class Console final : public TerminalFile {
   static constexpr int kPasteLimitMs = 5000;
 
   host::Stop WriteCharacter(uint8_t code);
-  host::Stop HandOver();
+  // Services the events and shows what was written.
+  host::Stop Flush();
   host::Stop ShowOutput();
   host::Stop BreakCheck();
   host::Stop ServiceEvents();

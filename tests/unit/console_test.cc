@@ -206,7 +206,7 @@ TEST(Console, ABreakAtAPromptShowsCtrlCBehindTheTypedText) {
   EXPECT_FALSE(f.terminal.break_pending);
 }
 
-TEST(Console, ABreakIsCheckedAfterEveryHandOverAndAtTheClose) {
+TEST(Console, ABreakIsCheckedAfterEveryFlushAndAtTheClose) {
   ConsoleFixture f;
   f.terminal.break_pending = true;
   EXPECT_EQ(f.console.WriteLine("Fertig."), Stop::kBreak);
