@@ -368,6 +368,8 @@ TEST(Console, TheTerminalAsSourceHandsOnFinishedLines) {
       {"8-bit bytes are data", "\xe4\xff\r\x1a", "\xe4\xff\r\n"},
       {"Ctrl-D at the start of a line ends the data", "ab\x04" "c\r\x04" "after", "abc\r\n"},
       {"Ctrl-Z ends the data, the text before it is the last line", "ab\x1a" "cd\r", "ab"},
+      {"Ctrl-D after a full piece of a line is no end", std::string(128, 'x') + "\x04y\r\x1a",
+       std::string(128, 'x') + "y\r\n"},
       {"a long line goes in pieces", x200 + "\r\x1a", x200 + "\r\n"},
       {"erasing reaches only the piece still held", x200 + std::string(100, '\x7f') + "\r\x1a",
        std::string(128, 'x') + "\r\n"},
