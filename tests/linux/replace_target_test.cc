@@ -157,6 +157,49 @@ TEST_F(ReplaceTarget, SomeTargetsAreWrittenInPlace) {
 
 }
 
+// A second replacement while the first is open would have to be written in
+// place, without the whole-target guarantee: it is refused, and the first
+// goes on unharmed. Once the first is completed or abandoned, the next one
+// is made as the first was.
+TEST_F(ReplaceTarget, OneReplacementIsOpenAtATime) {
+  Write(In("second.b3d"), "old");
+  struct stat second = Status(In("second.b3d"));
+  for (bool complete : {true, false}) {
+    SCOPED_TRACE(complete ? "after a completed one" : "after an abandoned one");
+    int fd = BeginReplacement(In("first.b3d").c_str(), nullptr).fd;
+    ASSERT_GE(fd, 3);
+    Replacement refused = BeginReplacement(In("second.b3d").c_str(), &second);
+    EXPECT_EQ(refused.fd, -1);
+    EXPECT_EQ(refused.error, EMFILE);
+    refused = BeginReplacement(In("third.b3d").c_str(), nullptr);
+    EXPECT_EQ(refused.fd, -1);
+    EXPECT_EQ(refused.error, EMFILE);
+    EXPECT_EQ(Temporary(dir_).size(), 1u);
+    EXPECT_TRUE(IsReplacement(fd));
+    Put(fd, "first");
+    if (complete) {
+      ASSERT_EQ(CompleteReplacement(), 0);
+    } else {
+      AbandonReplacement();
+    }
+    EXPECT_EQ(Read(In("second.b3d")), "old");
+    EXPECT_FALSE(fs::exists(In("third.b3d")));
+    int next = BeginReplacement(In("second.b3d").c_str(), &second).fd;
+    ASSERT_GE(next, 3);
+    Put(next, "second");
+    ASSERT_EQ(CompleteReplacement(), 0);
+    EXPECT_EQ(Read(In("second.b3d")), "second");
+    EXPECT_EQ(fs::exists(In("first.b3d")), complete);
+    if (complete) {
+      EXPECT_EQ(Read(In("first.b3d")), "first");
+    }
+    EXPECT_TRUE(Temporary(dir_).empty());
+    fs::remove(In("first.b3d"));
+    Write(In("second.b3d"), "old");
+    second = Status(In("second.b3d"));
+  }
+}
+
 // In a mount namespace of its own, so that nothing stays mounted whatever
 // happens: a file bound onto the target's name is on the folder's device
 // but a mount of its own, which no rename can replace; a file of another

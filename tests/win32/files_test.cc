@@ -156,6 +156,34 @@ TEST_F(Win32FilesTest, ANewTargetAppearsOnlyAtTheClose) {
   EXPECT_EQ(TemporaryFiles(dir_), 0);
 }
 
+// A second target while the first is open is refused with 4 rather than
+// written in place; the first goes on unharmed, and once it is closed,
+// whole or not, the next one is replaced as the first was.
+TEST_F(Win32FilesTest, OneTargetIsReplacedAtATime) {
+  for (bool whole : {true, false}) {
+    SCOPED_TRACE(whole ? "after a whole one" : "after one not whole");
+    Put("zweites.b3d", "alt");
+    IoResult first = Create("erstes.b3d");
+    ASSERT_EQ(first.error, 0);
+    EXPECT_EQ(Create("zweites.b3d").error, 4);
+    EXPECT_EQ(Create("drittes.b3d").error, 4);
+    EXPECT_EQ(Content("zweites.b3d"), "alt");
+    EXPECT_EQ(Content("drittes.b3d"), "<missing>");
+    EXPECT_EQ(TemporaryFiles(dir_), 1);
+    EXPECT_EQ(files_.Write(first.value, reinterpret_cast<const uint8_t*>("eins"), 4).value, 4);
+    EXPECT_EQ(files_.Close(first.value, whole), 0);
+    EXPECT_EQ(Content("erstes.b3d"), whole ? "eins" : "<missing>");
+    IoResult next = Create("zweites.b3d");
+    ASSERT_EQ(next.error, 0);
+    EXPECT_EQ(files_.Write(next.value, reinterpret_cast<const uint8_t*>("zwei"), 4).value, 4);
+    EXPECT_EQ(Content("zweites.b3d"), "alt");
+    EXPECT_EQ(files_.Close(next.value, true), 0);
+    EXPECT_EQ(Content("zweites.b3d"), "zwei");
+    EXPECT_EQ(TemporaryFiles(dir_), 0);
+    DeleteFileW(Wide(dir_ + "erstes.b3d").c_str());
+  }
+}
+
 // A file with a second name is written in place, so that both names keep
 // showing the same file.
 TEST_F(Win32FilesTest, ATargetWithTwoNamesIsWrittenInPlace) {

@@ -205,7 +205,10 @@ void CloseFolder() {
 }  // namespace
 
 Replacement BeginReplacement(const char* path, const struct stat* existing) {
-  if (g_recorded != 0 || g_fd >= 0) return {};  // one target in a run
+  // One replacement at a time: a second one, begun while the first is
+  // open, is refused as a file too many rather than written in place,
+  // which would lose the whole-target guarantee without a word.
+  if (g_recorded != 0 || g_fd >= 0) return {-1, EMFILE};
   char name[kPathCapacity];
   size_t length = std::strlen(path);
   if (length >= kPathCapacity) return {};

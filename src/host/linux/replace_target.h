@@ -6,9 +6,10 @@ namespace b3d::host {
 
 // A target that names a regular file, or nothing yet, is written into a
 // temporary file beside the file its name finally leads to, and renamed
-// over it only when the whole target has been written. There is one target
-// in a run, so the state is the process's own, in fixed storage that the
-// signal handlers can reach.
+// over it only when the whole target has been written. One replacement is
+// open at a time; its state is the process's own, in fixed storage that the
+// signal handlers can reach, and free again once it is completed or
+// abandoned.
 
 /// What became of BeginReplacement: the temporary file's descriptor; or,
 /// with `fd` -1, the target is to be written in place (`error` 0) or cannot
@@ -27,7 +28,7 @@ struct Replacement {
 /// the file has more than one link, its owner cannot be kept, or it is a
 /// mount point of its own or on another device than its folder. Signals
 /// are blocked from the exclusive create until the name is recorded, so
-/// that no handler misses it.
+/// that no handler misses it. While another replacement is open, EMFILE.
 Replacement BeginReplacement(const char* path, const struct stat* existing);
 
 /// Whether `fd` is the temporary file of the replacement under way.

@@ -111,7 +111,10 @@ DWORD Replace() {
 }  // namespace
 
 Replacement BeginReplacement(const wchar_t* name, void* existing) {
-  if (g_handle != nullptr || g_recorded != 0) return {};  // one target in a run
+  // One replacement at a time: a second one, begun while the first is
+  // open, is refused as a file too many rather than written in place,
+  // which would lose the whole-target guarantee without a word.
+  if (g_handle != nullptr || g_recorded != 0) return {nullptr, ERROR_TOO_MANY_OPEN_FILES};
   g_attributes = INVALID_FILE_ATTRIBUTES;
   if (existing != nullptr) {
     BY_HANDLE_FILE_INFORMATION info;

@@ -4,9 +4,10 @@ namespace b3d::host {
 
 // A target that is a disk file, or names none yet, is written into a
 // temporary file beside the file its name finally leads to, and takes that
-// file's place only when the whole target has been written. There is one
-// target in a run: the state is the process's own, in fixed storage that
-// the console control handler can reach from its thread.
+// file's place only when the whole target has been written. One
+// replacement is open at a time: its state is the process's own, in fixed
+// storage that the console control handler can reach from its thread, and
+// free again once it is completed or abandoned.
 
 /// What became of BeginReplacement: the temporary file's handle; or, with
 /// `handle` null, the target is to be written in place (`error` 0) or
@@ -21,7 +22,8 @@ struct Replacement {
 /// file was refused), or null when it names none. The temporary file lies
 /// in the folder of the file `existing` finally is, past links, and is
 /// opened with FILE_SHARE_DELETE. In place instead where no file may be
-/// made there, or the old file has more than one link.
+/// made there, or the old file has more than one link. While another
+/// replacement is open, ERROR_TOO_MANY_OPEN_FILES.
 Replacement BeginReplacement(const wchar_t* name, void* existing);
 
 /// Whether `handle` is the temporary file of the replacement under way.
