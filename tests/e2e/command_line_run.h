@@ -31,6 +31,7 @@ struct Launch {
   rlim_t file_size_limit = RLIM_INFINITY;
   bool hangup_ignored = false;        // as nohup starts it
   std::vector<std::string> wrapper;   // e.g. strace and its options
+  bool as_nobody = false;             // as root: the wrapper and ProgramForNobody()'s copy run as nobody
   std::vector<std::string> environment;  // NAME=value, added to the test's own
   int input_fd = -1;   // when set: the standard input, in place of `input`
   int output_fd = -1;  // when set: the standard output (a pipe the test reads)
@@ -130,8 +131,16 @@ class CommandLineTest : public ProgramTest {
     dup2(open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0666), 2);
     if (launch.input.kind == Input::kClosed) close(0);
     for (const std::string& setting : launch.environment) putenv(const_cast<char*>(setting.c_str()));
-    std::vector<std::string> words = launch.wrapper;
-    words.push_back(kProgram);
+    std::vector<std::string> words;
+    std::string program = kProgram;
+    if (launch.as_nobody && geteuid() == 0) {
+      words = kAsNobody;
+      std::string why;
+      program = ProgramForNobody(kProgram, &why);  // made before the fork: no copy here
+      if (program.empty()) _exit(122);
+    }
+    words.insert(words.end(), launch.wrapper.begin(), launch.wrapper.end());
+    words.push_back(program);
     words.insert(words.end(), launch.arguments.begin(), launch.arguments.end());
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());

@@ -168,11 +168,12 @@ TEST_F(CommandLineTest, NamesAreUsedWhole) {
 // The same without the dialogue: a umask without write bits still gives a
 // whole target (run as nobody, for whom the bits hold).
 TEST_F(CommandLineTest, ANewTargetUnderAUmaskWithoutWriteBitsIsWrittenWhole) {
+  B3D_SKIP_UNLESS_NOBODY_CAN_RUN_IT();
   WriteFile(InDir("in.b3d"), "vertex 1,2,3\r\nface 1,2,3\r\n");
   Launch launch;
   launch.arguments = {"in.b3d", "out.b3d"};
-  if (geteuid() == 0) launch.wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-  launch.wrapper.insert(launch.wrapper.end(), kUmaskWithoutWriteBits.begin(), kUmaskWithoutWriteBits.end());
+  launch.as_nobody = true;
+  launch.wrapper = kUmaskWithoutWriteBits;
   Ended ended = Run(launch);
   EXPECT_EQ(ended.exit_code, 0);
   EXPECT_EQ(ended.errors, "");

@@ -21,9 +21,11 @@ std::string Lines(int count, const std::string& line) {
 
 // Runs a shell command as the unprivileged user the tests use; its exit code.
 int RunAsNobody(const std::string& command) {
-  std::string full = geteuid() == 0
-                         ? "setpriv --reuid=65534 --regid=65534 --clear-groups sh -c '" + command + "'"
-                         : "sh -c '" + command + "'";
+  std::string as_nobody;
+  if (geteuid() == 0) {
+    for (const std::string& word : kAsNobody) as_nobody += word + " ";
+  }
+  std::string full = as_nobody + "sh -c '" + command + "'";
   int status = system(full.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -102,6 +104,7 @@ TEST_F(FilesTest, AReadOnlyTargetIsRefusedAndKeptEvenForRoot) {
 // Permissions that stop an unprivileged user (root ignores them, so the
 // program then runs as nobody): each is probed before it is relied on.
 TEST_F(FilesTest, DeniedAccessGives5) {
+  B3D_SKIP_UNLESS_NOBODY_CAN_RUN_IT();
   mkdir(InDir("locked").c_str(), 0555);
   WriteFile(InDir("secret.b3d"), "vertex 1\r\n");
   chmod(InDir("secret.b3d").c_str(), 0200);
@@ -136,6 +139,7 @@ TEST_F(FilesTest, DeniedAccessGives5) {
 // that creates it still writes it whole (as an unprivileged user, for whom
 // the bits hold).
 TEST_F(FilesTest, ANewTargetUnderAUmaskWithoutWriteBitsIsWrittenWhole) {
+  B3D_SKIP_UNLESS_NOBODY_CAN_RUN_IT();
   WriteFile(InDir("in.b3d"), "vertex 1,2,3\r\nface 1,2,3\r\n");
   SessionOptions options = Options();
   options.unprivileged = geteuid() == 0;

@@ -16,7 +16,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -109,12 +111,14 @@ PtySession::PtySession(const std::string& program, const SessionOptions& o) {
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0 || pipe(in_pipe) != 0) throw std::runtime_error("pipe");
 
   std::vector<std::string> argv_strings = o.wrapper;
+  std::string run = program;
   if (o.unprivileged) {
-    for (const char* a : {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}) {
-      argv_strings.push_back(a);
-    }
+    argv_strings.insert(argv_strings.end(), kAsNobody.begin(), kAsNobody.end());
+    std::string why;
+    run = ProgramForNobody(program, &why);
+    if (run.empty()) throw std::runtime_error(why);
   }
-  argv_strings.push_back(program);
+  argv_strings.push_back(run);
   for (const std::string& a : o.arguments) argv_strings.push_back(a);
   std::vector<char*> argv;
   for (std::string& s : argv_strings) argv.push_back(s.data());
@@ -460,6 +464,58 @@ std::string MakeTempDirectory() {
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
   chmod(pattern.c_str(), 0777);  // an unprivileged run must reach it
   return pattern;
+}
+
+namespace {
+
+// The folder of the copies that nobody runs; removed at the tests' end.
+struct NobodysFolder {
+  std::string path;
+  ~NobodysFolder() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+};
+
+struct NobodysCopy {
+  std::string path;
+  std::string why;
+};
+
+NobodysCopy CopyForNobody(const std::string& program, const std::string& folder, int n) {
+  std::string copy = folder + "/" + std::to_string(n);
+  std::error_code error;
+  std::filesystem::create_directory(copy, error);
+  copy += "/" + std::filesystem::path(program).filename().string();
+  if (!error) std::filesystem::copy_file(program, copy, error);
+  if (error) return {"", "cannot copy " + program + " to " + copy + ": " + error.message()};
+  chmod(folder.c_str(), 0755);
+  chmod(std::filesystem::path(copy).parent_path().c_str(), 0755);
+  chmod(copy.c_str(), 0755);
+  std::string probe;
+  for (const std::string& word : kAsNobody) probe += word + " ";
+  probe += "sh -c 'exec \"$0\" --version' '" + copy + "' >/dev/null 2>&1";
+  if (system(probe.c_str()) != 0) {
+    return {"", "the user nobody cannot run " + copy +
+                    " (is TMPDIR a folder nobody may enter, or mounted noexec?)"};
+  }
+  return {copy, ""};
+}
+
+}  // namespace
+
+std::string ProgramForNobody(const std::string& program, std::string* why) {
+  if (geteuid() != 0) return program;  // the tests' own user: permissions hold
+  static NobodysFolder folder;
+  static std::map<std::string, NobodysCopy> copies;
+  if (folder.path.empty()) folder.path = MakeTempDirectory();
+  auto found = copies.find(program);
+  if (found == copies.end()) {
+    int n = static_cast<int>(copies.size());
+    found = copies.emplace(program, CopyForNobody(program, folder.path, n)).first;
+  }
+  *why = found->second.why;
+  return found->second.path;
 }
 
 }  // namespace b3d::testing

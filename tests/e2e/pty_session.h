@@ -34,7 +34,7 @@ struct SessionOptions {
   std::string input_bytes;               // with input kPipe: written, then closed
   rlim_t file_size_limit = RLIM_INFINITY;  // SIGXFSZ is ignored with it
   rlim_t open_files_limit = RLIM_INFINITY;
-  bool unprivileged = false;             // run as nobody (tests run as root)
+  bool unprivileged = false;             // run as nobody: ProgramForNobody()'s copy
   bool no_terminal = false;              // start without a controlling terminal
   int erase_character = -1;              // the terminal's erase key, if not DEL
   bool fixed_addresses = false;          // no address randomization: steady memory figures
@@ -134,6 +134,18 @@ void WriteFile(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
 /// A fresh, empty directory under the test's temporary folder.
 std::string MakeTempDirectory();
+
+/// Runs a command as the user nobody (from root).
+inline const std::vector<std::string> kAsNobody = {"setpriv", "--reuid=65534", "--regid=65534",
+                                                   "--clear-groups"};
+
+/// As root, the tests that need permissions to hold run the program as
+/// nobody. The build folder may lie where nobody may not enter (a clone in
+/// /root, or in a folder of `mktemp -d`), so nobody runs a copy, made once
+/// in a folder of its own under the temporary folder and removed when the
+/// tests end. Empty, with the reason in `why`, when nobody cannot run even
+/// the copy; the test then says so and is skipped.
+std::string ProgramForNobody(const std::string& program, std::string* why);
 bool SameSettings(const struct termios& a, const struct termios& b);
 
 }  // namespace b3d::testing

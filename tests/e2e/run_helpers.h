@@ -167,6 +167,14 @@ inline ::testing::AssertionResult ShowsWindowOf(const PtySession& session,
   return ::testing::AssertionSuccess();
 }
 
+/// Skips the test, saying why, when the user nobody cannot run the program
+/// (see ProgramForNobody); for the tests that run it as nobody.
+#define B3D_SKIP_UNLESS_NOBODY_CAN_RUN_IT()                              \
+  do {                                                                    \
+    std::string why;                                                      \
+    if (ProgramForNobody(kProgram, &why).empty()) GTEST_SKIP() << why;    \
+  } while (false)
+
 /// A wrapper that starts the program under a umask without write bits.
 inline const std::vector<std::string> kUmaskWithoutWriteBits = {"sh", "-c",
                                                                 "umask 222 && exec \"$0\" \"$@\""};

@@ -125,13 +125,14 @@ TEST_F(WholeTargetTest, ATargetThatIsTheFileStandardOutputHoldsIsWrittenThroughI
 
 // As an ordinary user, for whom the permission holds: still 5, and kept.
 TEST_F(WholeTargetTest, AReadOnlyTargetIsStillRefused) {
+  B3D_SKIP_UNLESS_NOBODY_CAN_RUN_IT();
   WriteFile(InDir("in.b3d"), "vertex 1,2,3\r\n");
   WriteFile(InDir("keep.b3d"), kOld);
   chmod(InDir("keep.b3d").c_str(), 0444);
   chmod(dir_.c_str(), 0777);
   Launch launch;
   launch.arguments = {"in.b3d", "keep.b3d"};
-  if (geteuid() == 0) launch.wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  launch.as_nobody = true;
   Ended ended = Run(launch);
   EXPECT_EQ(ended.exit_code, 5);
   EXPECT_EQ(ended.errors, "b3d-mirror: keep.b3d: Zugriff verweigert (Fehler 005)\n");
