@@ -36,12 +36,21 @@ constexpr NumberText kTexts[] = {
 
 // The character at `bytes`: how many bytes it has, and whether it may be
 // shown. A control (C0, DEL, or a C1 character in UTF-8) is one character
-// and one '?'; a byte that begins no valid UTF-8 character is one byte and
-// one '?'.
+// and one '?', and so is a format or separator character that would turn
+// the text around or hide a part of it; a byte that begins no valid UTF-8
+// character is one byte and one '?'.
 struct NameCharacter {
   int length;
   bool shown;
 };
+
+// Zero-width spaces and joiners, the direction marks, embeddings and
+// overrides, the line and paragraph separators, the invisible operators,
+// the isolates and the byte-order mark.
+bool HidesOrTurns(uint32_t code_point) {
+  return (code_point >= 0x200B && code_point <= 0x200F) || (code_point >= 0x2028 && code_point <= 0x202E) ||
+         (code_point >= 0x2060 && code_point <= 0x2069) || code_point == 0xFEFF;
+}
 
 NameCharacter CharacterAt(const uint8_t* bytes) {
   uint8_t lead = bytes[0];
@@ -53,7 +62,8 @@ NameCharacter CharacterAt(const uint8_t* bytes) {
   }
   if (!Utf8ValidSoFar(bytes, length)) return {1, false};
   uint32_t code_point = Utf8Decode(bytes, length);
-  return {length, code_point < 0x80 || code_point > 0x9F};
+  bool control = code_point >= 0x80 && code_point <= 0x9F;
+  return {length, !control && !HidesOrTurns(code_point)};
 }
 
 void PutNamed(TextSink& sink, const char* name) {
@@ -114,6 +124,14 @@ void PutLongLineWarning(TextSink& sink, const char* name, uint64_t line_number) 
   PutText(sink, " ");
   PutText(sink, LongLineText());
   PutText(sink, "\n");
+}
+
+void PutCtrlZWarning(TextSink& sink, const char* name, uint64_t line_number) {
+  PutNamed(sink, name);
+  PutText(sink, "Strg+Z in Zeile ");
+  char digits[20];
+  sink.Put(digits, PutDecimal(line_number, digits));
+  PutText(sink, " beendet die Quelle, der Rest wird nicht gelesen\n");
 }
 
 void PutNoObjectWarning(TextSink& sink, const char* name) {

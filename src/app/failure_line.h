@@ -15,9 +15,11 @@ class TextSink {
 
 void PutText(TextSink& sink, const char* text);
 /// `name` as plain UTF-8: every control character (below 32, 127 and
-/// U+0080 to U+009F) and every byte that is no part of a valid UTF-8
+/// U+0080 to U+009F), every format or separator character that could make
+/// the name look like another (U+200B to U+200F, U+2028 to U+202E, U+2060
+/// to U+2069, U+FEFF) and every byte that is no part of a valid UTF-8
 /// character shown as '?', so that nothing in a name can break the one
-/// line or act on a terminal. An empty name is shown as "".
+/// line, act on a terminal or disguise the name. An empty name is shown as "".
 void PutShownName(TextSink& sink, const char* name);
 
 /// Why a step failed, in the dialogue's words: "Datei nicht gefunden" for 2
@@ -37,6 +39,11 @@ const char* NoObjectText();
 /// übernommen" and LF: line N of the source, too long to be mirrored, was
 /// copied as it is. NAME is `name` shown as above.
 void PutLongLineWarning(TextSink& sink, const char* name, uint64_t line_number);
+
+/// "b3d-mirror: NAME: Strg+Z in Zeile N beendet die Quelle, der Rest wird
+/// nicht gelesen" and LF: a Ctrl-Z in line N ended the source before its
+/// last byte, as it ended a text file on the PC.
+void PutCtrlZWarning(TextSink& sink, const char* name, uint64_t line_number);
 
 /// "b3d-mirror: NAME: kein b3d- oder CSV-Objekt, nichts gespiegelt" and LF:
 /// the source held no mesh builder, vertex or face line.

@@ -86,6 +86,11 @@ TEST(FailureLine, TheNameIsShownAsPlainUtf8) {
       {"\xed\xa0\x80", "???"},                                // a surrogate
       {"\xf4\x90\x80\x80", "????"},                            // above U+10FFFF
       {"\xff\xfe", "??"},
+      // What turns or hides text: U+202E makes "gpj.b3d" look like "d3b.jpg".
+      {"x\xe2\x80\xaegpj.b3d", "x?gpj.b3d"},
+      {"a\xe2\x80\x8b\xe2\x80\x8f\xe2\x80\xa8\xe2\x80\xa9\xe2\x80\xaa", "a?????"},  // 200B 200F 2028 2029 202A
+      {"\xe2\x81\xa0\xe2\x81\xa9\xef\xbb\xbf", "???"},   // 2060 2069 FEFF
+      {"\xe2\x80\x8a\xe2\x80\x90\xe2\x80\xaf\xe2\x81\xaa", "\xe2\x80\x8a\xe2\x80\x90\xe2\x80\xaf\xe2\x81\xaa"},  // their neighbours pass
       {"", "\"\""},                                              // empty: shown as ""
       {"-", "-"},
   };
@@ -179,10 +184,12 @@ TEST(FailureLine, TheWarningsNameTheSourceAsTheFailureLineDoes) {
   PutLongLineWarning(sink, "in\t.b3d", 3);
   PutLongLineWarning(sink, "-", 18446744073709551615u);
   PutNoObjectWarning(sink, "mast.animated");
+  PutCtrlZWarning(sink, "\xe2\x80\xaein.b3d", 12);
   EXPECT_EQ(sink.text,
             "b3d-mirror: in?.b3d: Zeile 3 länger als 65535 Zeichen, unverändert übernommen\n"
             "b3d-mirror: -: Zeile 18446744073709551615 länger als 65535 Zeichen, unverändert übernommen\n"
-            "b3d-mirror: mast.animated: kein b3d- oder CSV-Objekt, nichts gespiegelt\n");
+            "b3d-mirror: mast.animated: kein b3d- oder CSV-Objekt, nichts gespiegelt\n"
+            "b3d-mirror: ?in.b3d: Strg+Z in Zeile 12 beendet die Quelle, der Rest wird nicht gelesen\n");
 }
 
 }  // namespace
