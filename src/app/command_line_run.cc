@@ -33,6 +33,8 @@ class CommandLineRun final : public ConversionWatcher {
   [[noreturn]] void Run(const char* source, const char* target);
   /// Standard error names a line too long to be mirrored.
   void OnLongLine(uint64_t number) override;
+  /// And a Ctrl-Z that ended the source before its last byte.
+  void OnEarlyCtrlZ(uint64_t number) override;
 
  private:
   bool Bind(LineFile& file, const char* name, Checkpoint at);
@@ -65,6 +67,11 @@ bool CommandLineRun::Convert() {
 
 void CommandLineRun::OnLongLine(uint64_t number) {
   PutLongLineWarning(error_line_, source_, number);
+  error_line_.Flush();
+}
+
+void CommandLineRun::OnEarlyCtrlZ(uint64_t number) {
+  PutCtrlZWarning(error_line_, source_, number);
   error_line_.Flush();
 }
 

@@ -33,7 +33,10 @@ bool Conversion::Convert() {
   for (;;) {
     bool at_end = source_.AtEnd();
     if (IoStop(Checkpoint::kCheckSourceEnd)) return false;
-    if (at_end) return true;
+    if (at_end) {
+      TellOfEarlyCtrlZ();
+      return true;
+    }
     ++line_number_;
     // Most lines are mirrored from the source's buffer into the target's.
     LineFile::LineInPlace in_place;
@@ -55,6 +58,12 @@ bool Conversion::Convert() {
     target_.WriteLine(line_);
     if (IoStop(Checkpoint::kWriteTargetLine)) return false;
   }
+}
+
+void Conversion::TellOfEarlyCtrlZ() {
+  LineFile::EndOfSource end = source_.HowItEnded();
+  if (!end.ctrl_z || !end.early || watcher_ == nullptr) return;
+  watcher_->OnEarlyCtrlZ(end.begins_line ? line_number_ + 1 : line_number_);
 }
 
 // A line longer than the line buffer is copied unchanged, part after part

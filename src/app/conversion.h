@@ -39,6 +39,9 @@ class ConversionWatcher {
   /// Line `number` of the source was too long to be mirrored, and is
   /// copied unchanged.
   virtual void OnLongLine(uint64_t number) = 0;
+  /// A Ctrl-Z in line `number` ended the source before its last byte; the
+  /// rest is not read.
+  virtual void OnEarlyCtrlZ(uint64_t number) = 0;
 
  protected:
   ~ConversionWatcher() = default;
@@ -91,6 +94,7 @@ class Conversion {
  private:
   bool EndsAt(Checkpoint at);
   bool CopyLongLine();
+  void TellOfEarlyCtrlZ();
 
   IoStatus status_;
   LineFile source_;

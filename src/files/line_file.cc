@@ -107,7 +107,10 @@ bool LineFile::IsLineStop(int byte) const {
 bool LineFile::ReadText(LineBuffer& line) {
   line.Clear();
   for (;;) {
-    if (next_ == count_ && PeekByte() == kEndOfData) return true;
+    if (next_ == count_) {
+      if (PeekByte() == kEndOfData) return true;
+      text_before_ = line.Length() > 0;
+    }
     int room = line.Room();
     if (room == 0) return IsLineStop(PeekByte());
     int limit = count_ - next_ < room ? count_ : next_ + room;
@@ -170,6 +173,17 @@ void LineFile::WriteLine(const LineBuffer& line) {
   PutBytes(line.Bytes(), length);
   PutBytes(kLineEnd, 2);
   if (character_device_ && count_ > 0 && !step_over_) WriteBuffer();
+}
+
+// The Ctrl-Z stays unconsumed where AtEnd() found it. A byte before it in
+// the block was consumed by the line before, as its text or its line end.
+LineFile::EndOfSource LineFile::HowItEnded() {
+  EndOfSource end;
+  if (mode_ != Mode::kReading || next_ >= count_ || Block()[next_] != kCtrlZ) return end;
+  end.ctrl_z = true;
+  end.early = next_ + 1 < count_ || (!is_terminal_ && host_.HoldsMoreThanRead(handle_));
+  end.begins_line = next_ > 0 ? Block()[next_ - 1] == kCr || Block()[next_ - 1] == kLf : !text_before_;
+  return end;
 }
 
 void LineFile::Close() {

@@ -120,6 +120,17 @@ class LineFile {
   /// they did.
   void Close();
 
+  /// How a source that AtEnd() found at its end ended: at a Ctrl-Z
+  /// (`ctrl_z`) before its last byte (`early`: bytes follow it in the
+  /// block read, or the file holds more than was read), and whether the
+  /// Ctrl-Z begins a line of its own or ends one's text. Nothing is read.
+  struct EndOfSource {
+    bool ctrl_z = false;
+    bool early = false;
+    bool begins_line = false;
+  };
+  EndOfSource HowItEnded();
+
   bool IsOpen() const { return mode_ != Mode::kClosed; }
   /// The last Create was refused because this is the file it was to keep.
   bool RefusedAsTheSource() const { return refused_as_source_; }
@@ -193,6 +204,10 @@ class LineFile {
   bool step_over_ = false;
   // Set when a read delivered nothing: the source has ended.
   bool ended_ = false;
+  // Whether the bytes consumed right before the block's start were a
+  // line's text that no line end has ended yet: a Ctrl-Z as the block's
+  // first byte then ends that text rather than beginning a line.
+  bool text_before_ = false;
   host::FileIdentity identity_;  // reading: the source's, for Create to compare
   // The transfer buffer's bytes in use: [next_, count_) reading, those not
   // yet consumed; [0, count_) writing, those waiting. A line's start carried
@@ -233,6 +248,7 @@ inline int LineFile::FetchBlock() {
   if (step_over_ || ended_) return kEndOfData;
   host::IoResult got = ReadCall(Block(), kBufferSize);
   count_ = next_ = 0;
+  text_before_ = false;
   if (!Went(got)) return kEndOfData;
   if (got.value <= 0) {
     ended_ = true;
@@ -257,6 +273,7 @@ inline bool LineFile::CarryAndFetch() {
   }
   FetchBlock();
   next_ = -start;
+  text_before_ = start > 0 && Block()[-1] != kCr;  // a CR carried over ends its line
   return !step_over_;
 }
 

@@ -63,6 +63,9 @@ class FileHost {
   /// Writes all `count` bytes, except to a regular file that takes fewer
   /// (a full disk); returns the count the platform took.
   virtual IoResult Write(int handle, const uint8_t* bytes, int count) = 0;
+  /// Whether `handle` is a regular file that holds bytes past those read
+  /// from it so far. Nothing is read.
+  virtual bool HoldsMoreThanRead(int handle) = 0;
   /// Closes the handle. A created target replaces the file of its name
   /// only when it is `whole`; otherwise that file stays as it was.
   virtual DosError Close(int handle, bool whole) = 0;

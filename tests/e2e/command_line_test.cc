@@ -2,6 +2,9 @@
 // session without a controlling terminal, the standard handles on files and
 // pipes; exit codes, the one line on standard error, the files it leaves,
 // and the signals a shell loop or make sends.
+#include <sys/socket.h>
+#include <sys/un.h>
+
 #include "../b3d_reader.h"
 #include "command_line_run.h"
 
@@ -46,11 +49,67 @@ TEST_F(CommandLineTest, TheTargetIsTheOneTheDialogueWrites) {
     Ended ended = Run({object, "command-line" + c.extension});
     EXPECT_EQ(ended.exit_code, 0) << c.what;
     EXPECT_EQ(ended.output, "") << c.what;
-    // An empty source is no object, which the command line says.
-    EXPECT_EQ(ended.errors, c.source.empty() ? "b3d-mirror: " + object + ": kein b3d- oder CSV-Objekt, nichts gespiegelt\n" : "")
-        << c.what;
+    // An empty source is no object, and a Ctrl-Z before the end leaves
+    // the rest unread, which the command line says.
+    std::string said = c.source.empty() ? "b3d-mirror: " + object + ": kein b3d- oder CSV-Objekt, nichts gespiegelt\n"
+                       : c.what == "a Ctrl-Z in a line"
+                           ? "b3d-mirror: " + object + ": Strg+Z in Zeile 2 beendet die Quelle, der Rest wird nicht gelesen\n"
+                           : "";
+    EXPECT_EQ(ended.errors, said) << c.what;
     EXPECT_EQ(ReadFile(InDir("command-line" + c.extension)), ReadFile(InDir("dialogue" + c.extension))) << c.what;
     EXPECT_EQ(ReadFile(InDir(object)), c.source) << c.what;
+  }
+}
+
+// A Ctrl-Z ends the source as it ended a text file on the PC; one that
+// leaves bytes unread is said, in the line it stands in, and the run still
+// ends with 0. Nothing past it is read: a pipe whose block ends in it
+// tells nothing of what may follow.
+TEST_F(CommandLineTest, ACtrlZBeforeTheLastByteIsSaid) {
+  const std::string x127(127, 'x');
+  struct Case {
+    const char* what;
+    std::string source;
+    bool piped;
+    const char* line;  // the Ctrl-Z's line, or null for no warning
+    std::string target;
+  };
+  const Case cases[] = {
+      {"at a line's start", "vertex 1,2,3\r\n\x1avertex 4,5,6\r\n", false, "2", "vertex -1,2,3\r\n"},
+      {"in a line's text", "vertex 1,2,3\nface 1,2,3\x1a; rest\n", false, "2", "vertex -1,2,3\r\nface 3,2,1\r\n"},
+      {"the first byte", "\x1avertex 1,2,3\r\n", false, "1", ""},
+      {"the last byte", "vertex 1,2,3\r\n\x1a", false, nullptr, "vertex -1,2,3\r\n"},
+      {"the last byte, after text", "vertex 1,2,3\x1a", false, nullptr, "vertex -1,2,3\r\n"},
+      {"the last byte of a block, the file goes on", x127 + "\n\x1a" + "vertex 1,2,3\r\n", false, "2",
+       x127 + "\r\n"},
+      {"the last of a pipe's block", "vertex 1,2,3\r\n\x1a", true, nullptr, "vertex -1,2,3\r\n"},
+      {"in a pipe's block", "vertex 1,2,3\r\n\x1a\x1a", true, "2", "vertex -1,2,3\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(InDir("ctrl-z.b3d"), c.source);
+    Launch launch;
+    launch.arguments = {c.piped ? "-" : "ctrl-z.b3d", "out.b3d"};
+    int ends[2] = {-1, -1};
+    if (c.piped) {
+      ASSERT_EQ(pipe(ends), 0);
+      ASSERT_EQ(write(ends[1], c.source.data(), c.source.size()), static_cast<ssize_t>(c.source.size()));
+      launch.input_fd = ends[0];
+    }
+    pid_t pid = Start(launch);
+    if (c.piped) close(ends[0]);
+    Ended ended = Wait(pid);
+    if (c.piped) close(ends[1]);
+    EXPECT_EQ(ended.exit_code, 0);
+    std::string name = c.piped ? "-" : "ctrl-z.b3d";
+    std::string said = c.line == nullptr ? std::string()
+                                         : "b3d-mirror: " + name + ": Strg+Z in Zeile " + c.line +
+                                               " beendet die Quelle, der Rest wird nicht gelesen\n";
+    if (c.target.find("vertex") == std::string::npos) {
+      said += "b3d-mirror: " + name + ": kein b3d- oder CSV-Objekt, nichts gespiegelt\n";
+    }
+    EXPECT_EQ(ended.errors, said);
+    EXPECT_EQ(ReadFile(InDir("out.b3d")), c.target);
   }
 }
 
@@ -215,6 +274,13 @@ TEST_F(CommandLineTest, EachFailureEndsWithItsNumberAndOneLine) {
   mkdir(InDir("sub").c_str(), 0777);
   WriteFile(InDir("locked.b3d"), "old");
   chmod(InDir("locked.b3d").c_str(), 0444);
+  int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  struct sockaddr_un address {};
+  address.sun_family = AF_UNIX;
+  std::string socket_path = InDir("socket.b3d");
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  socket_path.copy(address.sun_path, socket_path.size());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   struct Case {
     std::vector<std::string> arguments;
     int exit_code;
@@ -230,6 +296,8 @@ TEST_F(CommandLineTest, EachFailureEndsWithItsNumberAndOneLine) {
       {{"sub", "out.b3d"}, 5, "b3d-mirror: sub: Zugriff verweigert (Fehler 005)\n", "out.b3d"},
       {{"in.b3d", "sub"}, 5, "b3d-mirror: sub: Zugriff verweigert (Fehler 005)\n", nullptr},
       {{"in.b3d", "locked.b3d"}, 5, "b3d-mirror: locked.b3d: Zugriff verweigert (Fehler 005)\n", nullptr},
+      {{"socket.b3d", "out.b3d"}, 5, "b3d-mirror: socket.b3d: Zugriff verweigert (Fehler 005)\n", "out.b3d"},
+      {{"in.b3d", "socket.b3d"}, 5, "b3d-mirror: socket.b3d: Zugriff verweigert (Fehler 005)\n", nullptr},
       {{"in.b3d", "/dev/full"}, 101, "b3d-mirror: /dev/full: Datenträger voll (Fehler 101)\n", nullptr},
       {{"", "out.b3d"}, 2, "b3d-mirror: \"\": Datei nicht gefunden (Fehler 002)\n", "out.b3d"},
       {{"in.b3d", ""}, 2, "b3d-mirror: \"\": Datei nicht gefunden (Fehler 002)\n", nullptr},
@@ -238,6 +306,9 @@ TEST_F(CommandLineTest, EachFailureEndsWithItsNumberAndOneLine) {
       // A C1 control (CSI) as UTF-8 and as a lone byte, and Latin-1: never raw on standard error.
       {{"no\xc2\x9b" "2Jsuch.b3d", "out.b3d"}, 2, "b3d-mirror: no?2Jsuch.b3d: Datei nicht gefunden (Fehler 002)\n", "out.b3d"},
       {{"no\x9b" "2J\xe4.b3d", "out.b3d"}, 2, "b3d-mirror: no?2J?.b3d: Datei nicht gefunden (Fehler 002)\n", "out.b3d"},
+      // A right-to-left override, a line separator and a zero-width space: a name cannot pass for another.
+      {{"no\xe2\x80\xaegpj.b3d", "out.b3d"}, 2, "b3d-mirror: no?gpj.b3d: Datei nicht gefunden (Fehler 002)\n", "out.b3d"},
+      {{"no\xe2\x80\xa8\xe2\x80\x8bsuch.b3d", "out.b3d"}, 2, "b3d-mirror: no??such.b3d: Datei nicht gefunden (Fehler 002)\n", "out.b3d"},
   };
   for (const Case& c : cases) {
     Ended ended = Run(c.arguments);
@@ -250,6 +321,7 @@ TEST_F(CommandLineTest, EachFailureEndsWithItsNumberAndOneLine) {
   }
   EXPECT_EQ(ReadFile(InDir("in.b3d")), kObject);
   EXPECT_EQ(ReadFile(InDir("locked.b3d")), "old");
+  close(listener);
 }
 
 // The line names the file whose step failed, at every step that can fail.

@@ -86,6 +86,8 @@ class FakeFiles final : public host::FileHost {
     target.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(taken));
     return {taken, host::kNoError};
   }
+  bool HoldsMoreThanRead(int) override { return read_position_ < source.size() && source_is_file; }
+  bool source_is_file = true;  // a pipe tells nothing of what is still to come
   host::DosError Close(int handle, bool whole) override {
     ++closes;
     closed_handles.push_back(handle);

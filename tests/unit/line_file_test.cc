@@ -34,6 +34,7 @@ struct Copier {
   LineFile target{files, io};
   bool in_place = false;
   int lines_in_place = 0;
+  LineFile::EndOfSource end;  // how the source ended, as the loop found it
 
   // Returns the test at which the copy stopped (12, 13, 14, 16, 17) or 0.
   int Run(const std::string& source_name = "in.b3d", const std::string& target_name = "out.b3d") {
@@ -47,7 +48,10 @@ struct Copier {
     for (;;) {
       bool at_end = source.AtEnd();
       if (io.last_io_error) return 12;
-      if (at_end) break;
+      if (at_end) {
+        end = source.HowItEnded();
+        break;
+      }
       if (in_place) {
         LineFile::LineInPlace taken;
         bool in_the_buffer = source.TakeLineInPlace(taken);
@@ -171,6 +175,49 @@ TEST(LineFile, LongLinesAreKeptWhole) {
   for (const BytesCase& c : cases) {
     for (int per_read : {128, 7}) {
       EXPECT_EQ(Copied(c.source, per_read), c.target) << c.what << ", " << per_read << " bytes a read";
+    }
+  }
+}
+
+// Whether a Ctrl-Z ended the source, before its last byte, and whether it
+// began a line or ended one's text: however the reads cut the bytes, and
+// both ways. A file tells what it holds past the read; a pipe does not.
+TEST(LineFile, TheEndTellsOfACtrlZBeforeTheLastByte) {
+  const std::string b300(300, 'b');
+  struct Case {
+    const char* what;
+    std::string source;
+    bool file;
+    bool ctrl_z, early, begins_line;
+  };
+  const Case cases[] = {
+      {"no Ctrl-Z", "a\r\nb\r\n", true, false, false, false},
+      {"the last byte, at a line's start", "a\r\n\x1a", true, true, false, true},
+      {"the last byte, after text", "ab\x1a", true, true, false, false},
+      {"at a line's start, more follows", "a\r\n\x1a" "b\r\n", true, true, true, true},
+      {"after a lone CR", "a\r\x1a" "b", true, true, true, true},
+      {"after a lone LF", "a\n\x1a" "b", true, true, true, true},
+      {"in a line's text", "ab\x1a" "cd\r\n", true, true, true, false},
+      {"the first byte", "\x1a" "a", true, true, true, true},
+      {"after a long line's text", b300 + "\x1a" "x", true, true, true, false},
+      {"after a long line's end", b300 + "\r\n\x1a" "x", true, true, true, true},
+      {"from a pipe, the last byte read", "a\r\n\x1a", false, true, false, true},
+  };
+  for (const Case& c : cases) {
+    for (int per_read : {128, 1, 2, 7}) {
+      for (bool way : kBothWays) {
+        SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(per_read) + " bytes a read" + (way ? ", in place" : ""));
+        Copier copier;
+        copier.in_place = way;
+        copier.files.source = c.source;
+        copier.files.bytes_per_read = per_read;
+        copier.files.source_is_file = c.file;
+        ASSERT_EQ(copier.Run(), 0);
+        EXPECT_EQ(copier.end.ctrl_z, c.ctrl_z);
+        // A block of one byte that is the Ctrl-Z leaves only the file to tell.
+        EXPECT_EQ(copier.end.early, c.early);
+        EXPECT_EQ(copier.end.begins_line, c.begins_line);
+      }
     }
   }
 }

@@ -83,9 +83,18 @@ int OpenRetrying(const char* path, int flags) {
   }
 }
 
+// A socket cannot be opened as a file at all (ENXIO, as for a device
+// without its driver): it is a file the run may not use, not a drive that
+// is not ready.
+bool IsSocket(const char* path) {
+  struct stat st;
+  return ::stat(path, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
 IoResult OpenFailure(const char* path, int errnum, bool creating) {
   if (errnum == EINTR) return kTerminated;
   if (errnum == ENOENT && DirectoryPartMissing(path)) errnum = ENOTDIR;
+  if (errnum == ENXIO && IsSocket(path)) errnum = EACCES;
   return {-1, DosErrorFromErrno(errnum, creating ? FileStep::kCreate : FileStep::kOpen)};
 }
 
@@ -277,6 +286,13 @@ IoResult LinuxFiles::Write(int handle, const uint8_t* bytes, int count) {
     if (regular) break;
   }
   return {done, kNoError};
+}
+
+bool LinuxFiles::HoldsMoreThanRead(int handle) {
+  struct stat st;
+  if (FstatRetrying(handle, st) != 0 || !S_ISREG(st.st_mode)) return false;
+  off_t read_so_far = ::lseek(handle, 0, SEEK_CUR);
+  return read_so_far >= 0 && read_so_far < st.st_size;
 }
 
 DosError LinuxFiles::Close(int handle, bool whole) {

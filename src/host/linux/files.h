@@ -16,6 +16,7 @@ class LinuxFiles final : public FileHost {
   bool IsTerminal(int handle) override;
   IoResult Read(int handle, uint8_t* buffer, int capacity) override;
   IoResult Write(int handle, const uint8_t* bytes, int count) override;
+  bool HoldsMoreThanRead(int handle) override;
   DosError Close(int handle, bool whole) override;
 };
 

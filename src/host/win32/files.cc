@@ -223,6 +223,15 @@ IoResult Win32Files::Write(int handle, const uint8_t* bytes, int count) {
   return {done, kNoError};
 }
 
+bool Win32Files::HoldsMoreThanRead(int handle) {
+  HANDLE h = HandleOf(handle);
+  if (GetFileType(h) != FILE_TYPE_DISK) return false;
+  LARGE_INTEGER size, at, none;
+  none.QuadPart = 0;
+  return GetFileSizeEx(h, &size) && SetFilePointerEx(h, none, &at, FILE_CURRENT) &&
+         at.QuadPart < size.QuadPart;
+}
+
 DosError Win32Files::Close(int handle, bool whole) {
   HANDLE h = HandleOf(handle);
   if (handle >= kFirstSlot && handle < kSlots) slots_[handle] = nullptr;
