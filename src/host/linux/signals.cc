@@ -12,8 +12,6 @@
 namespace b3d::host {
 namespace {
 
-static_assert(sizeof(sigset_t) <= 128);
-
 volatile std::sig_atomic_t g_break = 0;
 volatile std::sig_atomic_t g_termination = 0;
 volatile std::sig_atomic_t g_continued = 0;
@@ -218,11 +216,11 @@ bool EventPending() { return g_continued != 0 || g_resized != 0; }
 
 RunSignalsBlocked::RunSignalsBlocked() {
   sigset_t run = RunSignalSet();
-  sigprocmask(SIG_BLOCK, &run, reinterpret_cast<sigset_t*>(previous_));
+  sigprocmask(SIG_BLOCK, &run, &previous_);
 }
 
 RunSignalsBlocked::~RunSignalsBlocked() {
-  sigprocmask(SIG_SETMASK, reinterpret_cast<sigset_t*>(previous_), nullptr);
+  sigprocmask(SIG_SETMASK, &previous_, nullptr);
 }
 
 }  // namespace b3d::host

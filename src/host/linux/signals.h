@@ -1,5 +1,6 @@
 #pragma once
 
+#include <signal.h>
 #include <termios.h>
 
 #include "host/signals.h"
@@ -56,10 +57,10 @@ class RunSignalsBlocked {
   RunSignalsBlocked(const RunSignalsBlocked&) = delete;
   RunSignalsBlocked& operator=(const RunSignalsBlocked&) = delete;
   /// The mask to wait with: the one in force before.
-  const void* WaitMask() const { return &previous_; }
+  const sigset_t* WaitMask() const { return &previous_; }
 
  private:
-  alignas(8) unsigned char previous_[128];  // a sigset_t
+  sigset_t previous_;
 };
 
 }  // namespace b3d::host

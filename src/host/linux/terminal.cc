@@ -95,7 +95,7 @@ bool LinuxTerminal::WaitForForeground() {
     if (foreground < 0 && errno == EIO) return false;
     if (foreground < 0 || foreground == ::getpgrp()) return true;
     struct timespec pause = {0, kForegroundPollMs * 1000000L};
-    ::ppoll(nullptr, 0, &pause, static_cast<const sigset_t*>(blocked.WaitMask()));
+    ::ppoll(nullptr, 0, &pause, blocked.WaitMask());
   }
 }
 
@@ -150,7 +150,7 @@ int LinuxTerminal::ReadKeys(uint8_t* buffer, int capacity, int timeout_ms) {
     struct pollfd wanted = {fd_, POLLIN, 0};
     struct timespec limit = {timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
     int ready = ::ppoll(&wanted, 1, timeout_ms < 0 ? nullptr : &limit,
-                        static_cast<const sigset_t*>(blocked.WaitMask()));
+                        blocked.WaitMask());
     if (ready < 0 && errno == EINTR) continue;
     if (ready == 0) return kTimedOut;
     ssize_t n = ready > 0 ? ::read(fd_, buffer, static_cast<size_t>(capacity)) : -1;
@@ -182,7 +182,7 @@ Stop LinuxTerminal::DiscardPaste(int quiet_ms, int limit_ms) {
     long long wait = left < quiet_ms ? left : quiet_ms;
     struct pollfd wanted = {fd_, POLLIN, 0};
     struct timespec limit = {static_cast<time_t>(wait / 1000), static_cast<long>(wait % 1000) * 1000000L};
-    int ready = ::ppoll(&wanted, 1, &limit, static_cast<const sigset_t*>(blocked.WaitMask()));
+    int ready = ::ppoll(&wanted, 1, &limit, blocked.WaitMask());
     if (ready < 0 && errno == EINTR) continue;
     if (ready == 0) break;
     uint8_t thrown_away[4096];
