@@ -108,14 +108,23 @@ IoResult CloseFailing(int fd, int errnum) {
   return {-1, DosErrorFromErrno(errnum, FileStep::kCreate)};
 }
 
+// How often a run waiting for another's lock tries again.
+constexpr long kLockRetryMs = 20;
+
 // Waits for the lock another run holds on `fd`; false when the run is to
-// end. A file system without locks is written as before.
+// end. No call waits for a lock under a signal mask, so the lock is tried
+// without waiting, and between the tries ppoll sleeps with the run's
+// signals blocked until it waits: a termination at any moment ends the
+// wait. A file system without locks is written as before.
 bool WaitForLock(int fd) {
-  while (::flock(fd, LOCK_EX) != 0) {
-    if (errno != EINTR) return true;
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return true;
+    RunSignalsBlocked blocked;
     if (TerminationSignalled()) return false;
+    struct timespec pause = {0, kLockRetryMs * 1000000L};
+    ::ppoll(nullptr, 0, &pause, blocked.WaitMask());
   }
-  return true;
 }
 
 // A file written in place is locked first, so that two runs writing one
@@ -178,11 +187,24 @@ StandardTarget StandardHandleWritingTo(const struct stat& st) {
   return {-1, 0};
 }
 
-// A handle left non-blocking by whoever started the program is waited for
-// as a blocking one would be; a signal ends the wait, to be looked at.
-void WaitUntilReady(int handle, short events) {
-  struct pollfd ready = {handle, events, 0};
-  ::poll(&ready, 1, -1);
+// Whether a read or write of a file can wait: one of a pipe, a FIFO, a
+// socket, a terminal or another character device can; one of a regular
+// file or a disk cannot.
+bool CanWait(const struct stat& st) { return !S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode); }
+
+// Waits until `fd` is ready for `events`, or has an end or an error for the
+// call to report; false when the run is to end. The run's signals stay
+// blocked from the check until ppoll waits with the mask in force before,
+// so that a termination at any moment ends the wait. A handle left
+// non-blocking by whoever started the program is waited for the same way.
+bool WaitUntilReady(int fd, short events) {
+  for (;;) {
+    RunSignalsBlocked blocked;
+    if (TerminationSignalled()) return false;
+    struct pollfd wanted = {fd, events, 0};
+    if (::ppoll(&wanted, 1, nullptr, blocked.WaitMask()) > 0) return true;
+    if (errno != EINTR) return true;  // the call itself reports it
+  }
 }
 
 }  // namespace
@@ -238,7 +260,18 @@ DosError LinuxFiles::Identify(int handle, FileIdentity& identity) {
   struct stat st;
   if (FstatRetrying(handle, st) != 0) return DosErrorFromErrno(errno, FileStep::kOpen);
   identity = IdentityOf(st);
+  NoteNeverWaits(handle, !CanWait(st));
   return kNoError;
+}
+
+void LinuxFiles::NoteNeverWaits(int handle, bool never) {
+  if (handle < 0 || handle >= kNotedHandles) return;
+  uint64_t bit = uint64_t{1} << handle;
+  never_waits_ = never ? never_waits_ | bit : never_waits_ & ~bit;
+}
+
+bool LinuxFiles::NeverWaits(int handle) const {
+  return handle >= 0 && handle < kNotedHandles && (never_waits_ >> handle & 1) != 0;
 }
 
 // /dev/tty has a device number of its own, so the device numbers cannot be
@@ -250,33 +283,30 @@ bool LinuxFiles::IsTerminal(int handle) {
   return session >= 0 && session == ::getsid(0);
 }
 
+// A call that can wait waits in ppoll first, so that the termination ends
+// the wait; a regular file is read and written at once. A pipe, terminal or
+// device that takes part of the bytes gets the rest; a regular file that
+// does is full. A write that takes nothing is never made again.
 IoResult LinuxFiles::Read(int handle, uint8_t* buffer, int capacity) {
+  bool can_wait = !NeverWaits(handle);
   for (;;) {
-    if (TerminationSignalled()) return kTerminated;
+    if (can_wait ? !WaitUntilReady(handle, POLLIN) : TerminationSignalled()) return kTerminated;
     ssize_t n = ::read(handle, buffer, static_cast<size_t>(capacity));
     if (n >= 0) return {static_cast<int>(n), kNoError};
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      WaitUntilReady(handle, POLLIN);
-    } else if (errno != EINTR) {
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
       return {0, DosErrorFromErrno(errno, FileStep::kRead)};
     }
   }
 }
 
-// A pipe, terminal or device that takes part of the bytes gets the rest; a
-// regular file that does is full. A write that takes nothing is never made
-// again.
 IoResult LinuxFiles::Write(int handle, const uint8_t* bytes, int count) {
+  bool can_wait = !NeverWaits(handle);
   int done = 0;
   while (done < count) {
-    if (TerminationSignalled()) return kTerminated;
+    if (can_wait ? !WaitUntilReady(handle, POLLOUT) : TerminationSignalled()) return kTerminated;
     ssize_t n = ::write(handle, bytes + done, static_cast<size_t>(count - done));
     if (n < 0) {
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        WaitUntilReady(handle, POLLOUT);
-        continue;
-      }
-      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
       return {done, DosErrorFromErrno(errno, FileStep::kWrite)};
     }
     done += static_cast<int>(n);
@@ -296,6 +326,7 @@ bool LinuxFiles::HoldsMoreThanRead(int handle) {
 }
 
 DosError LinuxFiles::Close(int handle, bool whole) {
+  NoteNeverWaits(handle, false);
   if (IsReplacement(handle)) {
     if (!whole) {
       AbandonReplacement();

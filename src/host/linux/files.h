@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "host/files.h"
 
 namespace b3d::host {
@@ -7,7 +9,9 @@ namespace b3d::host {
 /// The file services on Linux descriptors. Every descriptor it opens is 3 or
 /// above, so a standard handle the process was started without stays
 /// closed. A call interrupted by a signal is made again, unless the signal
-/// is the termination.
+/// is the termination. A read or write that can wait (a pipe, a terminal, a
+/// socket) waits so that the termination ends it at any moment; which
+/// handles never wait is learnt when they are identified.
 class LinuxFiles final : public FileHost {
  public:
   IoResult OpenForReading(const uint8_t* name, int length) override;
@@ -18,6 +22,15 @@ class LinuxFiles final : public FileHost {
   IoResult Write(int handle, const uint8_t* bytes, int count) override;
   bool HoldsMoreThanRead(int handle) override;
   DosError Close(int handle, bool whole) override;
+
+ private:
+  static constexpr int kNotedHandles = 64;
+  void NoteNeverWaits(int handle, bool never);
+  bool NeverWaits(int handle) const;
+
+  // One bit a handle below kNotedHandles: its file is read and written
+  // without a wait (a regular file, a disk). Any other handle waits first.
+  uint64_t never_waits_ = 0;
 };
 
 }  // namespace b3d::host
