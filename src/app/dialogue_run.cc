@@ -5,13 +5,20 @@
 #include "app/failure_line.h"
 #include "app/standard_error_line.h"
 #include "console/console.h"
+#include "host/files.h"
 #include "host/platform.h"
 #include "host/process.h"
 #include "host/signals.h"
+#include "host/terminal.h"
 #include "text/line_text.h"
 
 namespace b3d {
 namespace {
+
+// A typed name is in the characters the terminal types.
+host::NameEncoding TypedEncoding(host::Terminal& terminal) {
+  return terminal.TypesUtf8() ? host::NameEncoding::kUtf8 : host::NameEncoding::kCodePage437;
+}
 
 /// The dialogue's state, for the whole run, in one place.
 class DialogueRun {
@@ -80,13 +87,13 @@ bool DialogueRun::AskForNames() {
       !Ask(source_name_, Checkpoint::kReadSourceName)) {
     return false;
   }
-  conversion_.Source().Bind(source_name_);
+  conversion_.Source().Bind(source_name_, TypedEncoding(terminal_));
   if (!conversion_.OpenSource()) return false;
   if (!Say("Welchen Namen soll die Zieldatei bekommen?", Checkpoint::kAskForTarget) ||
       !Ask(target_name_, Checkpoint::kReadTargetName)) {
     return false;
   }
-  conversion_.Target().Bind(target_name_);
+  conversion_.Target().Bind(target_name_, TypedEncoding(terminal_));
   if (!conversion_.CreateTarget()) return false;
   conversion_.ChooseFormat(source_name_.Bytes(), source_name_.Length(), target_name_.Bytes(),
                            target_name_.Length());

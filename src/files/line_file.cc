@@ -12,14 +12,15 @@ void LineFile::Fail(host::DosError error) {
   step_over_ = true;
 }
 
-void LineFile::Bind(const LineText& name) {
+void LineFile::Bind(const LineText& name, host::NameEncoding encoding) {
   name_ = name;  // used whole, as typed
-  BindWhole(name_.Bytes(), name_.Length());
+  BindWhole(name_.Bytes(), name_.Length(), encoding);
 }
 
-void LineFile::BindWhole(const uint8_t* name, int length) {
+void LineFile::BindWhole(const uint8_t* name, int length, host::NameEncoding encoding) {
   name_bytes_ = name;
   name_length_ = length;
+  name_encoding_ = encoding;
   bound_ = true;
 }
 
@@ -36,7 +37,7 @@ void LineFile::OpenForReading() {
   BeginStep();
   if (!bound_) return Fail(host::kFileNotAssigned);
   if (!OpenStandard(host::kStandardInput)) {
-    host::IoResult opened = host_.OpenForReading(name_bytes_, name_length_);
+    host::IoResult opened = host_.OpenForReading(name_bytes_, name_length_, name_encoding_);
     if (!Went(opened)) return;
     handle_ = opened.value;
     standard_handle_ = false;
@@ -65,7 +66,7 @@ void LineFile::Create(const LineFile* apart_from) {
       return Fail(host::kAccessDenied);
     }
   } else {
-    host::IoResult created = host_.Create(name_bytes_, name_length_, keep);
+    host::IoResult created = host_.Create(name_bytes_, name_length_, name_encoding_, keep);
     refused_as_source_ = created.kept;
     if (!Went(created)) return;
     handle_ = created.value;

@@ -45,12 +45,13 @@ class LineFile {
   /// From now on a file that is the console's terminal goes through `terminal`.
   void ReachTerminalThrough(TerminalFile& terminal) { terminal_ = &terminal; }
 
-  /// Keeps `name`, whole; an empty name stands for the standard input
-  /// (reading) or standard output (writing).
-  void Bind(const LineText& name);
+  /// Keeps `name`, whole, and what its bytes are, for the host; an empty
+  /// name stands for the standard input (reading) or standard output
+  /// (writing).
+  void Bind(const LineText& name, host::NameEncoding encoding);
   /// Binds `length` bytes at `name`, used whole, without a copy: the caller
   /// keeps them for as long as the file is used (a command-line argument).
-  void BindWhole(const uint8_t* name, int length);
+  void BindWhole(const uint8_t* name, int length, host::NameEncoding encoding);
   /// Opens the file and learns which file it is; a file whose identity
   /// cannot be read is not opened.
   void OpenForReading();
@@ -192,6 +193,7 @@ class LineFile {
   LineText name_;
   const uint8_t* name_bytes_ = nullptr;  // the name in use: name_'s or the caller's
   int name_length_ = 0;
+  host::NameEncoding name_encoding_ = host::NameEncoding::kUtf8;
   bool bound_ = false;
   bool refused_as_source_ = false;
   Mode mode_ = Mode::kClosed;

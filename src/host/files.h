@@ -23,6 +23,14 @@ struct IoResult {
 
 inline constexpr IoResult kTerminated = {0, kNoError, false, Stop::kTermination};
 
+/// What the bytes of a name are, from where it was made to where it is
+/// opened. Windows turns a name into UTF-16 by it; Linux hands every name to
+/// the system as the bytes it is.
+enum class NameEncoding : uint8_t {
+  kCodePage437,  // typed on the Windows console, whose keys come in code page 437
+  kUtf8,         // from the command line, or typed on a terminal that types UTF-8
+};
+
 /// Which file a handle designates, so that two handles can be compared.
 struct FileIdentity {
   bool regular = false;
@@ -48,12 +56,13 @@ inline bool SameRegularFile(const FileIdentity& a, const FileIdentity& b) {
 class FileHost {
  public:
   /// Opens an existing file for reading only; a directory is refused.
-  virtual IoResult OpenForReading(const uint8_t* name, int length) = 0;
+  virtual IoResult OpenForReading(const uint8_t* name, int length, NameEncoding encoding) = 0;
   /// Creates a file for writing. An existing file keeps its bytes until the
   /// close replaces it, or is cut to length 0 where it cannot be replaced.
   /// A read-only file, a directory and the file `keep` designates are
   /// refused with 5, before anything is touched; the last with `kept` set.
-  virtual IoResult Create(const uint8_t* name, int length, const FileIdentity& keep) = 0;
+  virtual IoResult Create(const uint8_t* name, int length, NameEncoding encoding,
+                          const FileIdentity& keep) = 0;
   virtual DosError Identify(int handle, FileIdentity& identity) = 0;
   /// Whether `handle` reads from, or writes to, the console's terminal.
   virtual bool IsTerminal(int handle) = 0;

@@ -36,17 +36,21 @@ class FakeFiles final : public host::FileHost {
   std::vector<int> closed_handles;
   bool target_whole = false;  // the target's close was told it is whole
   std::string last_name;
+  host::NameEncoding last_encoding = host::NameEncoding::kUtf8;
   host::FileIdentity kept{};
 
-  host::IoResult OpenForReading(const uint8_t* name, int length) override {
+  host::IoResult OpenForReading(const uint8_t* name, int length, host::NameEncoding encoding) override {
     ++opens;
     last_name.assign(reinterpret_cast<const char*>(name), static_cast<size_t>(length));
+    last_encoding = encoding;
     if (open_error != host::kNoError) return {-1, open_error};
     return {kSource, host::kNoError};
   }
-  host::IoResult Create(const uint8_t* name, int length, const host::FileIdentity& keep) override {
+  host::IoResult Create(const uint8_t* name, int length, host::NameEncoding encoding,
+                        const host::FileIdentity& keep) override {
     ++creates;
     last_name.assign(reinterpret_cast<const char*>(name), static_cast<size_t>(length));
+    last_encoding = encoding;
     kept = keep;
     if (create_error != host::kNoError) return {-1, create_error};
     if (host::SameRegularFile(target_identity, keep)) return {-1, host::kAccessDenied, true};

@@ -15,6 +15,8 @@ namespace {
 using testing::FakeFiles;
 using testing::Str;
 using testing::Text;
+using host::NameEncoding;
+constexpr NameEncoding kUtf8 = NameEncoding::kUtf8;
 
 std::string Str(const LineBuffer& line) {
   return std::string(reinterpret_cast<const char*>(line.Bytes()), static_cast<size_t>(line.Length()));
@@ -38,10 +40,10 @@ struct Copier {
 
   // Returns the test at which the copy stopped (12, 13, 14, 16, 17) or 0.
   int Run(const std::string& source_name = "in.b3d", const std::string& target_name = "out.b3d") {
-    source.Bind(Text(source_name));
+    source.Bind(Text(source_name), kUtf8);
     source.OpenForReading();
     if (io.last_io_error) return 8;
-    target.Bind(Text(target_name));
+    target.Bind(Text(target_name), kUtf8);
     target.Create(&source);
     if (io.last_io_error) return 11;
     LineBuffer& line = g_line;
@@ -227,7 +229,7 @@ TEST(LineFile, ALineLongerThanTheBufferComesInParts) {
   files.source = std::string(70000, 's') + "\r\nnext\r\n";
   IoStatus io;
   LineFile source(files, io);
-  source.Bind(Text("in"));
+  source.Bind(Text("in"), kUtf8);
   source.OpenForReading();
   EXPECT_FALSE(source.ReadLine(g_line));
   EXPECT_EQ(g_line.Length(), LineBuffer::kCapacity);
@@ -378,7 +380,7 @@ TEST(LineFile, TheEndOfTheDataIsFinal) {
   FakeFiles files;
   IoStatus io;
   LineFile source(files, io);
-  source.Bind(Text("in"));
+  source.Bind(Text("in"), kUtf8);
   source.OpenForReading();
   EXPECT_TRUE(source.AtEnd());
   files.source = "late\r\n";
@@ -391,7 +393,7 @@ TEST(LineFile, TheEndOfTheDataIsFinal) {
   growing.files.source = "Vertex 1";  // the rest of the line comes too late
   growing.files.bytes_per_read = 8;
   LineBuffer& first = g_line;
-  growing.source.Bind(Text("in"));
+  growing.source.Bind(Text("in"), kUtf8);
   growing.source.OpenForReading();
   EXPECT_FALSE(growing.source.AtEnd());
   growing.source.ReadLine(first);
@@ -558,11 +560,11 @@ TEST(LineFile, ANameBoundWholeReachesThePlatformWhole) {
   IoStatus io;
   LineFile source(files, io);
   std::string name(300, 'n');
-  source.BindWhole(reinterpret_cast<const uint8_t*>(name.data()), static_cast<int>(name.size()));
+  source.BindWhole(reinterpret_cast<const uint8_t*>(name.data()), static_cast<int>(name.size()), kUtf8);
   source.OpenForReading();
   EXPECT_EQ(files.last_name, name);
   LineFile standard(files, io);
-  standard.BindWhole(nullptr, 0);
+  standard.BindWhole(nullptr, 0, kUtf8);
   standard.OpenForReading();
   EXPECT_EQ(files.opens, 1);  // the empty name is the standard input
   EXPECT_EQ(io.last_io_error, 0);
@@ -575,14 +577,33 @@ TEST(LineFile, TypedNamesAreUsedWhole) {
     LineFile source(files, io), target(files, io);
     std::string name(length, 'n');
     name[0] = ' ';  // no trimming, no case change
-    source.Bind(Text(name));
+    source.Bind(Text(name), kUtf8);
     source.OpenForReading();
     EXPECT_EQ(files.last_name, name);
     name.back() = 't';
-    target.Bind(Text(name));
+    target.Bind(Text(name), kUtf8);
     target.Create(&source);
     EXPECT_EQ(files.last_name, name);
     EXPECT_EQ(io.last_io_error, 0);
+  }
+}
+
+// What a name's bytes are goes with the name to the host, to the open and
+// to the create alike.
+TEST(LineFile, ANamesEncodingReachesThePlatformWithIt) {
+  for (NameEncoding encoding : {NameEncoding::kCodePage437, NameEncoding::kUtf8}) {
+    FakeFiles files;
+    IoStatus io;
+    LineFile source(files, io), target(files, io);
+    const uint8_t name[] = {'B', 0x84, 'u', 'm', 'e'};
+    source.BindWhole(name, 5, encoding);
+    source.OpenForReading();
+    EXPECT_EQ(files.last_encoding, encoding);
+    files.last_encoding = encoding == NameEncoding::kUtf8 ? NameEncoding::kCodePage437 : NameEncoding::kUtf8;
+    target.Bind(Text("B\x84ume"), encoding);
+    target.Create(&source);
+    EXPECT_EQ(files.last_encoding, encoding);
+    EXPECT_EQ(files.opens + files.creates, 2);
   }
 }
 
@@ -610,12 +631,12 @@ TEST(LineFile, MisuseGuards) {
   }
   IoStatus io;
   LineFile target(files, io);
-  target.Bind(Text("t"));
+  target.Bind(Text("t"), kUtf8);
   target.Create();
   target.ReadLine(line);
   EXPECT_EQ(io.last_io_error, 104);
   LineFile source(files, io);
-  source.Bind(Text("s"));
+  source.Bind(Text("s"), kUtf8);
   source.OpenForReading();
   source.WriteLine(line);
   EXPECT_EQ(io.last_io_error, 105);
@@ -625,7 +646,7 @@ TEST(LineFile, ANumberOnceSetIsNeverSetBack) {
   Copier copier;
   copier.files.source = "a\r\n";
   copier.io.last_io_error = host::kTooManyOpenFiles;
-  copier.source.Bind(Text("in"));
+  copier.source.Bind(Text("in"), kUtf8);
   copier.source.OpenForReading();
   EXPECT_EQ(copier.io.last_io_error, 4);
 }
@@ -684,7 +705,7 @@ TEST(LineFile, AStopEndsTheStepAndIsLeftForTheCheckpoint) {
   terminal.stop = host::Stop::kBreak;
   copier.files.terminal_handle = host::kStandardInput;
   copier.source.ReachTerminalThrough(terminal);
-  copier.source.Bind(Text(""));
+  copier.source.Bind(Text(""), kUtf8);
   copier.source.OpenForReading();
   EXPECT_TRUE(copier.source.AtEnd());
   EXPECT_EQ(copier.io.stop, host::Stop::kBreak);

@@ -66,15 +66,20 @@ class Win32FilesTest : public ::testing::Test {
     return std::string(buffer, got);
   }
   std::string Content(const std::string& name) { return Content(Wide(dir_ + name)); }
-  IoResult Open(const std::string& name) {
+  // A name in the test's folder, as typed unless told otherwise.
+  IoResult Open(const std::string& name, NameEncoding encoding = NameEncoding::kCodePage437) {
     std::string path = dir_ + name;
     return files_.OpenForReading(reinterpret_cast<const uint8_t*>(path.data()),
-                                 static_cast<int>(path.size()));
+                                 static_cast<int>(path.size()), encoding);
   }
-  IoResult Create(const std::string& name, const FileIdentity& keep = {}) {
+  IoResult Create(const std::string& name, NameEncoding encoding = NameEncoding::kCodePage437,
+                  const FileIdentity& keep = {}) {
     std::string path = dir_ + name;
     return files_.Create(reinterpret_cast<const uint8_t*>(path.data()),
-                         static_cast<int>(path.size()), keep);
+                         static_cast<int>(path.size()), encoding, keep);
+  }
+  IoResult Create(const std::string& name, const FileIdentity& keep) {
+    return Create(name, NameEncoding::kCodePage437, keep);
   }
   FileIdentity IdentityOf(int handle) {
     FileIdentity identity;
@@ -280,27 +285,31 @@ TEST_F(Win32FilesTest, ANameWindowsWouldMisreadIsAPathNotFound) {
   EXPECT_EQ(Create(too_long + "\\ziel.b3d").error, 3);
 }
 
-// A name typed in the dialogue is code page 437, also after "--"; only the
-// command line's own arguments are UTF-8.
-TEST_F(Win32FilesTest, NamesAreCodePage437OrTheCommandLinesUtf8) {
-  const wchar_t* const dash_dash[] = {L"b3d-mirror", L"--"};
-  Utf8Arguments(2, dash_dash);  // the dialogue, started with "--"
-  IoResult dialogue = Create("B\x84ume.b3d");  // as typed
-  ASSERT_EQ(dialogue.error, 0);
-  files_.Close(dialogue.value, true);
+// A name is read in the encoding it was bound with, wherever its bytes
+// lie: typed in the dialogue, code page 437; from the command line, UTF-8,
+// the arguments' own bytes and a name put together elsewhere alike.
+TEST_F(Win32FilesTest, ANameIsReadInTheEncodingItCarries) {
+  IoResult typed = Create("B\x84ume.b3d", NameEncoding::kCodePage437);
+  ASSERT_EQ(typed.error, 0);
+  files_.Close(typed.value, true);
   EXPECT_NE(Content(Wide(dir_) + L"B\u00e4ume.b3d"), "<missing>");
-  EXPECT_EQ(Open("B\xc3\xa4ume.b3d").error, 2) << "typed bytes are no UTF-8";
+  EXPECT_EQ(Open("B\xc3\xa4ume.b3d", NameEncoding::kCodePage437).error, 2) << "UTF-8 read as typed";
+  EXPECT_EQ(Open("B\x84ume.b3d", NameEncoding::kUtf8).error, 3) << "typed bytes are no UTF-8";
+  IoResult built = Open("B\xc3\xa4ume.b3d", NameEncoding::kUtf8);
+  EXPECT_EQ(built.error, 0) << "UTF-8 outside the arguments";
+  if (built.error == 0) files_.Close(built.value, true);
   std::wstring wide_path = Wide(dir_) + L"B\u00e4ume.b3d";
   const wchar_t* const command_line[] = {L"b3d-mirror", wide_path.c_str(), L"ziel"};
   const char* const* arguments = Utf8Arguments(3, command_line);
   const auto* name = reinterpret_cast<const uint8_t*>(arguments[1]);
-  IoResult source = files_.OpenForReading(name, static_cast<int>(std::strlen(arguments[1])));
-  EXPECT_EQ(source.error, 0);
-  if (source.error == 0) files_.Close(source.value, true);
+  IoResult argument =
+      files_.OpenForReading(name, static_cast<int>(std::strlen(arguments[1])), NameEncoding::kUtf8);
+  EXPECT_EQ(argument.error, 0);
+  if (argument.error == 0) files_.Close(argument.value, true);
 }
 
 TEST_F(Win32FilesTest, DevicesAndDiskFilesAreTold) {
-  IoResult null_device = files_.Create(reinterpret_cast<const uint8_t*>("NUL"), 3, {});
+  IoResult null_device = files_.Create(reinterpret_cast<const uint8_t*>("NUL"), 3, NameEncoding::kCodePage437, {});
   ASSERT_EQ(null_device.error, 0);
   FileIdentity device = IdentityOf(null_device.value);
   EXPECT_TRUE(device.character_device);

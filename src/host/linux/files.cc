@@ -209,7 +209,7 @@ bool WaitUntilReady(int fd, short events) {
 
 }  // namespace
 
-IoResult LinuxFiles::OpenForReading(const uint8_t* name, int length) {
+IoResult LinuxFiles::OpenForReading(const uint8_t* name, int length, NameEncoding) {
   Path path(name, length);
   if (path.too_long) return OpenFailure(path.text, ENAMETOOLONG, false);
   int fd = OpenRetrying(path.text, O_RDONLY);
@@ -228,7 +228,8 @@ IoResult LinuxFiles::OpenForReading(const uint8_t* name, int length) {
 // target stays exactly as it was. A regular file, and a name that leads to
 // none yet, is then written into a temporary file that takes its place at
 // the close; where none can be made, it is written in place as before.
-IoResult LinuxFiles::Create(const uint8_t* name, int length, const FileIdentity& keep) {
+IoResult LinuxFiles::Create(const uint8_t* name, int length, NameEncoding,
+                            const FileIdentity& keep) {
   Path path(name, length);
   if (path.too_long) return OpenFailure(path.text, ENAMETOOLONG, true);
   int fd = OpenRetrying(path.text, O_WRONLY);

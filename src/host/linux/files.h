@@ -14,8 +14,9 @@ namespace b3d::host {
 /// handles never wait is learnt when they are identified.
 class LinuxFiles final : public FileHost {
  public:
-  IoResult OpenForReading(const uint8_t* name, int length) override;
-  IoResult Create(const uint8_t* name, int length, const FileIdentity& keep) override;
+  IoResult OpenForReading(const uint8_t* name, int length, NameEncoding encoding) override;
+  IoResult Create(const uint8_t* name, int length, NameEncoding encoding,
+                  const FileIdentity& keep) override;
   DosError Identify(int handle, FileIdentity& identity) override;
   bool IsTerminal(int handle) override;
   IoResult Read(int handle, uint8_t* buffer, int capacity) override;

@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <cstdint>
-
 namespace b3d::host {
 namespace {
 
@@ -34,12 +32,6 @@ const char* const* Utf8Arguments(int count, const wchar_t* const* arguments) {
   }
   g_arguments[count] = nullptr;
   return g_arguments;
-}
-
-bool IsCommandLineName(const uint8_t* name) {
-  auto at = reinterpret_cast<uintptr_t>(name);
-  auto start = reinterpret_cast<uintptr_t>(g_text);
-  return at >= start && at < start + sizeof g_text;
 }
 
 }  // namespace b3d::host

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "host/signals.h"
-#include "host/win32/arguments.h"
 #include "host/win32/errors.h"
 #include "host/win32/names.h"
 #include "host/win32/replace_target.h"
@@ -54,10 +53,10 @@ void* Win32Files::HandleOf(int handle) const {
 // The name in UTF-16. A name Windows would misread is refused, and a long
 // one is given as its full path with \\?\ in front, which lifts the limit
 // of 260 whatever the system's settings.
-DosError Win32Files::WideName(const uint8_t* name, int length) const {
+DosError Win32Files::Widen(const uint8_t* name, int length, NameEncoding encoding) const {
   g_wide[0] = L'\0';
   if (length == 0) return kNoError;
-  bool utf8 = IsCommandLineName(name);
+  bool utf8 = encoding == NameEncoding::kUtf8;
   int count = MultiByteToWideChar(utf8 ? CP_UTF8 : 437, utf8 ? MB_ERR_INVALID_CHARS : 0,
                                   reinterpret_cast<const char*>(name), length, g_wide,
                                   kLongestName - 1);
@@ -92,8 +91,8 @@ IoResult Win32Files::Refuse(int handle, bool kept) {
 
 bool Win32Files::IsTerminal(int handle) { return IsConsoleHandle(HandleOf(handle)); }
 
-IoResult Win32Files::OpenForReading(const uint8_t* name, int length) {
-  if (DosError error = WideName(name, length)) return {-1, error};
+IoResult Win32Files::OpenForReading(const uint8_t* name, int length, NameEncoding encoding) {
+  if (DosError error = Widen(name, length, encoding)) return {-1, error};
   if (TerminationSignalled()) return kTerminated;
   HANDLE opened = OpenConsoleName(false);
   if (opened == nullptr) {
@@ -109,8 +108,9 @@ IoResult Win32Files::OpenForReading(const uint8_t* name, int length) {
 // that a refused target stays exactly as it was. A disk file, and a name
 // that names none yet, is written into a temporary file that takes its
 // place at the close; where none can be made, in place as before.
-IoResult Win32Files::Create(const uint8_t* name, int length, const FileIdentity& keep) {
-  if (DosError error = WideName(name, length)) return {-1, error};
+IoResult Win32Files::Create(const uint8_t* name, int length, NameEncoding encoding,
+                            const FileIdentity& keep) {
+  if (DosError error = Widen(name, length, encoding)) return {-1, error};
   if (TerminationSignalled()) return kTerminated;
   HANDLE opened = OpenConsoleName(true);
   if (opened == nullptr) {

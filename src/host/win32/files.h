@@ -8,14 +8,16 @@ namespace b3d::host {
 /// The file services on Windows handles. The program's handles are small
 /// numbers: 0 and 1 are the standard input and output the process was
 /// started with, every file it opens takes a slot of its own from 3 on.
-/// Names are code page 437 bytes, as typed in the dialogue, or UTF-8 where
-/// they came from the command line; either way they become UTF-16.
+/// A name comes in the encoding it was bound with: code page 437 as typed
+/// in the dialogue, or UTF-8 from the command line; either way it becomes
+/// UTF-16.
 class Win32Files final : public FileHost {
  public:
   static constexpr int kSlots = 8;
 
-  IoResult OpenForReading(const uint8_t* name, int length) override;
-  IoResult Create(const uint8_t* name, int length, const FileIdentity& keep) override;
+  IoResult OpenForReading(const uint8_t* name, int length, NameEncoding encoding) override;
+  IoResult Create(const uint8_t* name, int length, NameEncoding encoding,
+                  const FileIdentity& keep) override;
   DosError Identify(int handle, FileIdentity& identity) override;
   /// A process has only one console, so every console handle is the
   /// dialogue's.
@@ -29,7 +31,7 @@ class Win32Files final : public FileHost {
   static constexpr int kFirstSlot = 3;
 
   void* HandleOf(int handle) const;
-  DosError WideName(const uint8_t* name, int length) const;
+  DosError Widen(const uint8_t* name, int length, NameEncoding encoding) const;
   IoResult Take(void* opened, FileStep step);
   IoResult Refuse(int handle, bool kept = false);
 
