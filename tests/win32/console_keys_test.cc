@@ -31,7 +31,7 @@ std::string BytesOf(const std::vector<INPUT_RECORD>& records) {
   std::string bytes;
   for (const INPUT_RECORD& record : records) {
     uint8_t out[8];
-    KeyBytes got = BytesOfInput(record, out, sizeof out);
+    KeyBytes got = TranslateInput(record, out, sizeof out);
     bytes.append(reinterpret_cast<char*>(out), static_cast<size_t>(got.count));
   }
   return bytes;
@@ -69,7 +69,7 @@ TEST(ConsoleKeys, EachKeyEventGivesItsBytes) {
   };
   for (const KeyCase& c : cases) {
     uint8_t out[8];
-    KeyBytes got = BytesOfInput(c.record, out, sizeof out);
+    KeyBytes got = TranslateInput(c.record, out, sizeof out);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out), static_cast<size_t>(got.count)), c.bytes)
         << c.what;
     EXPECT_EQ(got.ctrl_c, c.ctrl_c) << c.what;
@@ -134,13 +134,13 @@ TEST(ConsoleKeys, OnlyKeyEventsCount) {
   INPUT_RECORD mouse{};
   mouse.EventType = MOUSE_EVENT;
   uint8_t out[4];
-  EXPECT_EQ(BytesOfInput(focus, out, sizeof out).count, 0);
-  EXPECT_EQ(BytesOfInput(mouse, out, sizeof out).count, 0);
+  EXPECT_EQ(TranslateInput(focus, out, sizeof out).count, 0);
+  EXPECT_EQ(TranslateInput(mouse, out, sizeof out).count, 0);
 }
 
 TEST(ConsoleKeys, AHeldKeyFillsOnlyTheRoomLeft) {
   uint8_t out[4];
-  EXPECT_EQ(BytesOfInput(Key(true, 'X', L'x', 9), out, 2).count, 2);
+  EXPECT_EQ(TranslateInput(Key(true, 'X', L'x', 9), out, 2).count, 2);
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ TEST(Names, EachConsoleNameItsDevice) {
 
 std::wstring LongForm(const std::wstring& full, int capacity = kLongestName) {
   std::wstring out(static_cast<size_t>(capacity), L'#');
-  int length = LongPathForm(full.data(), static_cast<int>(full.size()), out.data(), capacity);
+  int length = MakeLongPath(full.data(), static_cast<int>(full.size()), out.data(), capacity);
   if (length == 0) return L"<no room>";
   EXPECT_EQ(out[static_cast<size_t>(length)], L'\0');
   return out.substr(0, static_cast<size_t>(length));

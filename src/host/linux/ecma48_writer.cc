@@ -73,7 +73,7 @@ void Ecma48Writer::Flush() {
   MoveTo(wanted_row_, wanted_column_);
   if (output_length_ > 0) sink_.Write(output_, output_length_);
   output_length_ = 0;
-  sink_.Shown(column_ == 1 && !pending_wrap_);
+  sink_.NoteCursor(column_ == 1 && !pending_wrap_);
 }
 
 void Ecma48Writer::MoveTo(int row, int column) {

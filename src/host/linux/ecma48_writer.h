@@ -11,8 +11,9 @@ class ByteOutput {
  public:
   /// Writes all bytes, going on after short writes.
   virtual void Write(const uint8_t* bytes, int count) = 0;
-  /// Every change is shown; the cursor stands in the first column, or not.
-  virtual void Shown(bool cursor_in_first_column) { static_cast<void>(cursor_in_first_column); }
+  /// Told after every change is shown: the cursor stands in the first
+  /// column, or not.
+  virtual void NoteCursor(bool in_first_column) { static_cast<void>(in_first_column); }
 
  protected:
   ~ByteOutput() = default;

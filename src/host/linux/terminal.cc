@@ -135,8 +135,8 @@ int LinuxTerminal::TypedAhead() { return typed_ahead_; }
 void LinuxTerminal::Write(const uint8_t* bytes, int count) { WriteAll(fd_, bytes, count); }
 
 // An ending signal needs to know, with nothing else to ask.
-void LinuxTerminal::Shown(bool cursor_in_first_column) {
-  NoteCursorInFirstColumn(cursor_in_first_column);
+void LinuxTerminal::NoteCursor(bool in_first_column) {
+  NoteCursorInFirstColumn(in_first_column);
 }
 
 // The run's signals stay blocked from the check until ppoll waits with the

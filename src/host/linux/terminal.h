@@ -42,7 +42,7 @@ class LinuxTerminal final : public Terminal, private ByteOutput {
 
  private:
   void Write(const uint8_t* bytes, int count) override;
-  void Shown(bool cursor_in_first_column) override;
+  void NoteCursor(bool in_first_column) override;
   void SetSettings(const struct termios& settings);
   bool WaitForForeground();
 

@@ -73,7 +73,7 @@ int ConsoleKeys::Read(uint8_t* buffer, int capacity, int timeout_ms) {
     if (!ReadConsoleInputW(input_, records, static_cast<DWORD>(wanted), &read)) return kWoken;
     int count = 0;
     for (DWORD i = 0; i < read; ++i) {
-      KeyBytes got = BytesOfInput(records[i], buffer + count, capacity - count);
+      KeyBytes got = TranslateInput(records[i], buffer + count, capacity - count);
       count += got.count;
       if (got.ctrl_c) {
         typed_break_ = true;
@@ -111,7 +111,7 @@ wchar_t CharacterOf(const KEY_EVENT_RECORD& key) {
 
 }  // namespace
 
-KeyBytes BytesOfInput(const _INPUT_RECORD& record, uint8_t* out, int room) {
+KeyBytes TranslateInput(const _INPUT_RECORD& record, uint8_t* out, int room) {
   KeyBytes result;
   if (record.EventType != KEY_EVENT) return result;
   const KEY_EVENT_RECORD& key = record.Event.KeyEvent;

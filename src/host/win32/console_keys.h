@@ -42,6 +42,6 @@ struct KeyBytes {
   int count = 0;
   bool ctrl_c = false;
 };
-KeyBytes BytesOfInput(const _INPUT_RECORD& record, uint8_t* out, int room);
+KeyBytes TranslateInput(const _INPUT_RECORD& record, uint8_t* out, int room);
 
 }  // namespace b3d::host

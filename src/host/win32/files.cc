@@ -67,7 +67,7 @@ DosError Win32Files::Widen(const uint8_t* name, int length, NameEncoding encodin
   if (full == 0) return LastError(FileStep::kOpen);
   if (full >= static_cast<DWORD>(kLongestName)) return kPathNotFound;
   if (full < static_cast<DWORD>(kLongPath)) return kNoError;
-  return LongPathForm(g_full, static_cast<int>(full), g_wide, kLongestName) > 0 ? kNoError
+  return MakeLongPath(g_full, static_cast<int>(full), g_wide, kLongestName) > 0 ? kNoError
                                                                                  : kPathNotFound;
 }
 
@@ -190,7 +190,7 @@ IoResult Win32Files::Read(int handle, uint8_t* buffer, int capacity) {
   HANDLE h = HandleOf(handle);
   DWORD got = 0;
   if (ReadFile(h, buffer, static_cast<DWORD>(capacity), &got, nullptr)) {
-    if (got == 0 && IsConsoleHandle(h) && CommandLineBreakWithin(kCtrlCGraceMs)) {
+    if (got == 0 && IsConsoleHandle(h) && WaitForCommandLineBreak(kCtrlCGraceMs)) {
       EndForCommandLineBreak();
     }
     return {static_cast<int>(got), kNoError};

@@ -67,7 +67,7 @@ const wchar_t* ConsoleDevice(ConsoleName name, bool target) {
   return nullptr;
 }
 
-int LongPathForm(const wchar_t* full, int length, wchar_t* out, int capacity) {
+int MakeLongPath(const wchar_t* full, int length, wchar_t* out, int capacity) {
   const wchar_t* prefix = L"\\\\?\\";
   int skip = 0;
   if (StartsWith(full, length, L"\\\\?\\") || StartsWith(full, length, L"\\\\.\\")) {

@@ -35,6 +35,6 @@ const wchar_t* ConsoleDevice(ConsoleName name, bool target);
 /// `\\?\UNC\` in place of the two backslashes of a share; a path that has
 /// either form already, or `\\.\` of a device, stays as it is. Written to
 /// `out` with its NUL; returns its length, or 0 when `capacity` is too small.
-int LongPathForm(const wchar_t* full, int length, wchar_t* out, int capacity);
+int MakeLongPath(const wchar_t* full, int length, wchar_t* out, int capacity);
 
 }  // namespace b3d::host

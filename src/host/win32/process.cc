@@ -66,7 +66,7 @@ bool OwnConsole() {
 
 // So that the last words can be read: see WaitsForKeyAtEnd.
 void KeepOwnWindowOpen() {
-  if (!WaitsForKeyAtEnd({DialogueRan(), OwnConsole(), EndedBy()})) return;
+  if (!WaitsForKeyAtEnd({DialogueRan(), OwnConsole(), EndingEventReceived()})) return;
   HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                              nullptr);

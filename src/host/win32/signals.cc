@@ -134,12 +134,12 @@ void EndForCommandLineBreak() {
   ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
-bool CommandLineBreakWithin(unsigned long ms) {
+bool WaitForCommandLineBreak(unsigned long ms) {
   return g_command_line_break != nullptr &&
          WaitForSingleObject(g_command_line_break, ms) == WAIT_OBJECT_0;
 }
 
-EndingEvent EndedBy() {
+EndingEvent EndingEventReceived() {
   return static_cast<EndingEvent>(InterlockedCompareExchange(&g_ended_by, 0, 0));
 }
 

@@ -30,14 +30,14 @@ void NoteTypedBreak();
 
 /// Without the dialogue: ends the process as Ctrl-C and Ctrl-Break end it.
 [[noreturn]] void EndForCommandLineBreak();
-/// Without the dialogue: whether Ctrl-C or Ctrl-Break has come, or comes
-/// within `ms` milliseconds. Never with the dialogue, whose Break the
+/// Without the dialogue: waits at most `ms` milliseconds for Ctrl-C or
+/// Ctrl-Break; whether one has come. Never with the dialogue, whose Break the
 /// console carries out.
-bool CommandLineBreakWithin(unsigned long ms);
+bool WaitForCommandLineBreak(unsigned long ms);
 
 /// Whether the dialogue's handlers were installed, at any time of the run.
 bool DialogueRan();
 /// The close, logoff or shutdown event that came, if one did.
-EndingEvent EndedBy();
+EndingEvent EndingEventReceived();
 
 }  // namespace b3d::host
