@@ -44,7 +44,7 @@ bool Conversion::Convert() {
     if (IoStop(Checkpoint::kReadSourceLine)) return false;
     if (taken) {
       target_.PutLineInPlace(
-          object_.MirrorTo(in_place.text, in_place.length, in_place.bytes, target_.LineRoom(), line_));
+          object_.MirrorTo(in_place.text, in_place.length, target_.LineRoom(), line_));
       if (IoStop(Checkpoint::kWriteTargetLine)) return false;
       continue;
     }

@@ -165,7 +165,7 @@ void LineFile::WriteLine(const LineBuffer& line) {
   int length = line.Length();
   // The usual case: a line that fits the room for one put in place.
   if (mode_ == Mode::kWriting && length <= kLongestInPlace + LineBuffer::kGrowth) {
-    CopyBytes(LineRoom(), line.Bytes(), length);
+    CopyBytes(LineRoom().data(), line.Bytes(), length);
     return PutLineInPlace(length);
   }
   BeginStep();

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 #include "files/terminal_file.h"
 #include "host/files.h"
@@ -77,7 +79,6 @@ class LineFile {
   struct LineInPlace {
     const uint8_t* text = nullptr;
     int length = 0;
-    ByteClasses bytes;  // of the 64 bytes from `text` on
   };
   /// The next line without a copy, where it is no longer than
   /// kLongestInPlace and its end is in the transfer buffer, or is the next
@@ -91,12 +92,12 @@ class LineFile {
     // The usual case: the line ends in the buffer, within the 64 bytes
     // looked at, and a CR that ends it is not the buffer's last byte.
     const uint8_t* text = Block() + next_;
-    line.bytes = ClassifyBytes(text);
-    uint64_t stops = line.bytes.stops & Below(count_ - next_);
-    if (mode_ != Mode::kReading || stops == 0) return TakeLineAcrossBlocks(line);
+    uint64_t line_stops = LineStops(text);
+    uint64_t stops = line_stops & Below(count_ - next_);
+    if (mode_ != Mode::kReading || stops == 0) return TakeLineAcrossBlocks(line, line_stops);
     int length = Lowest(stops);
     int after = PastLineEnd(next_ + length);
-    if (after < 0) return TakeLineAcrossBlocks(line);
+    if (after < 0) return TakeLineAcrossBlocks(line, line_stops);
     BeginStep();
     line.text = text;
     line.length = length;
@@ -105,10 +106,14 @@ class LineFile {
   }
   /// Where the next line written goes when it is put in place: room for
   /// kLongestInPlace + LineBuffer::kGrowth bytes, and kInPlaceOverrun past
-  /// them that may be written and mean nothing.
-  uint8_t* LineRoom() { return Block() + count_; }
+  /// them that may be written and mean nothing; the room's size counts
+  /// them all.
+  std::span<uint8_t> LineRoom() {
+    return {Block() + count_, static_cast<size_t>(kBufferSize - count_ + kPast)};
+  }
   /// Ends the `length` bytes put at LineRoom() as WriteLine ends a line.
   void PutLineInPlace(int length) {
+    assert(length >= 0 && length <= kLongestInPlace + LineBuffer::kGrowth);
     BeginStep();
     if (mode_ != Mode::kWriting) return Fail(host::kNotOpenForOutput);
     uint8_t* end = Block() + count_ + length;
@@ -152,9 +157,12 @@ class LineFile {
   int PeekByte() { return next_ < count_ ? Block()[next_] : FetchBlock(); }
   int FetchBlock();
   bool AtEndOfBlock();
-  // The rest of TakeLineInPlace, `line.bytes` already the classes of the
-  // bytes at the line's start.
-  bool TakeLineAcrossBlocks(LineInPlace& line);
+  /// The bytes among the 64 from `at` that stop a line's text: CR, LF and
+  /// Ctrl-Z.
+  static uint64_t LineStops(const uint8_t* at) { return BytesAmong(at, kCr, kLf, kCtrlZ); }
+  // The rest of TakeLineInPlace, `stops` already those of the 64 bytes at
+  // the line's start.
+  bool TakeLineAcrossBlocks(LineInPlace& line, uint64_t stops);
   bool CarryAndFetch();
   void WriteFullBlocks();
   void WriteWhatIsDue();
@@ -172,9 +180,10 @@ class LineFile {
     return after + (Block()[after] == kLf);
   }
   /// Where the line at next_ stops (`count_` when not among the `held`
-  /// bytes): among the 64 bytes classed in `bytes`, else in a search on.
-  int LineStop(const ByteClasses& bytes, int held) const {
-    uint64_t stops = bytes.stops & Below(held);
+  /// bytes): among the 64 bytes whose line stops are `line_stops`, else in
+  /// a search on.
+  int LineStop(uint64_t line_stops, int held) const {
+    uint64_t stops = line_stops & Below(held);
     if (stops != 0) return next_ + Lowest(stops);
     return held > 64 ? FindLineStop(next_ + 64, count_) : count_;
   }
@@ -280,17 +289,18 @@ inline bool LineFile::CarryAndFetch() {
 }
 
 // A line whose end is not among the 64 bytes looked at: it may go on in the
-// next block, or it is longer. The line's bytes are classed once, for its
-// end here and for the rules later; only a longer line is searched on.
-inline bool LineFile::TakeLineAcrossBlocks(LineInPlace& line) {
+// next block, or it is longer. The line stops among its first 64 bytes are
+// found once for each place the line is in; only a longer line is searched
+// on.
+inline bool LineFile::TakeLineAcrossBlocks(LineInPlace& line, uint64_t stops) {
   BeginStep();
   if (mode_ != Mode::kReading) return false;
-  // The bytes were classed before the call: again only once they moved.
+  // The stops were found before the call: again only once the bytes moved.
   for (bool carried = false;; carried = true) {
     const uint8_t* text = Block() + next_;
     int held = count_ - next_;
-    if (carried) line.bytes = ClassifyBytes(text);
-    int stop = LineStop(line.bytes, held);
+    if (carried) stops = LineStops(text);
+    int stop = LineStop(stops, held);
     // Without its end in the buffer, the line goes on in the next block,
     // unless the data has ended.
     int after = stop < count_ ? PastLineEnd(stop) : ended_ ? stop : -1;
@@ -300,6 +310,7 @@ inline bool LineFile::TakeLineAcrossBlocks(LineInPlace& line) {
     }
     line.text = text;
     line.length = stop - next_;
+    assert(line.length <= kLongestInPlace);
     next_ = after;
     return true;
   }

@@ -1,25 +1,24 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "text/byte_words.h"
 
 namespace b3d {
 
-/// What a line's command word asks for, as far as a mirror in x matters.
+/// What a line's command word names, as far as a mirror in x matters;
+/// what the mirror does to each is in the format's rules (format_rules.h).
 enum class Command : uint8_t {
-  kNone,         // any other word: the line stays
-  kMeshBuilder,  // begins a mesh: nothing to change, but the source is an object
-  kVertex,       // x and the normal's x: arguments 1 and 4
-  kTranslate,    // the shift along x: argument 1
-  kRotate,       // the axis' y and z: arguments 2 and 3
-  kShear,        // the direction's x and the shear vector's x: arguments 1 and 4
-  kFace,         // the index list
+  kNone,         // any other word
+  kMeshBuilder,  // begins a mesh
+  kVertex,       // a vertex, and its normal
+  kTranslate,    // moves what was built so far
+  kRotate,       // turns it about an axis
+  kShear,        // shears it
+  kFace,         // a face, by its list of vertex indices
 };
-
-/// The longest command word known.
-constexpr int kLongestCommandWord = 17;
 
 // The lookup's parts, kept in the header so that the lookup is made in
 // line, on every line.
@@ -33,6 +32,7 @@ struct PackedWord {
   uint8_t last = 0;
   bool operator==(const PackedWord&) const = default;
 };
+constexpr int kPackedBytes = 17;
 
 // Each ASCII capital of `word` gets its 0x20 bit; every other byte, those
 // from 128 on too, stays. Done for eight bytes at once, without carries
@@ -62,12 +62,20 @@ struct Entry {
   Command command = Command::kNone;
 };
 
+// Not constexpr, and never defined: a table that reaches one of these while
+// it is made at compile time does not compile.
+void ACommandWordIsLongerThanItsSlot();
+void ACommandWordIsNotInLowerCase();
+void TwoCommandWordsShareASlot();
+
 constexpr Entry MakeEntry(const char* word, Command command) {
   Entry entry;
   entry.command = command;
   while (word[entry.length] != '\0') ++entry.length;
+  if (entry.length > kPackedBytes) ACommandWordIsLongerThanItsSlot();
   for (int i = 0; i < entry.length; ++i) {
     uint64_t byte = static_cast<uint8_t>(word[i]);
+    if (byte >= 'A' && byte <= 'Z') ACommandWordIsNotInLowerCase();
     if (i < 8) entry.word.front |= byte << (8 * i);
     else if (i < 16) entry.word.middle |= byte << (8 * (i - 8));
     else entry.word.last = static_cast<uint8_t>(byte);
@@ -75,61 +83,55 @@ constexpr Entry MakeEntry(const char* word, Command command) {
   return entry;
 }
 
-inline constexpr Entry kWords[] = {
-    MakeEntry("[meshbuilder]", Command::kMeshBuilder),
-    MakeEntry("createmeshbuilder", Command::kMeshBuilder),
-    MakeEntry("vertex", Command::kVertex),
-    MakeEntry("addvertex", Command::kVertex),
-    MakeEntry("translate", Command::kTranslate),
-    MakeEntry("translateall", Command::kTranslate),
-    MakeEntry("rotate", Command::kRotate),
-    MakeEntry("rotateall", Command::kRotate),
-    MakeEntry("shear", Command::kShear),
-    MakeEntry("shearall", Command::kShear),
-    MakeEntry("face", Command::kFace),
-    MakeEntry("face2", Command::kFace),
-    MakeEntry("addface", Command::kFace),
-    MakeEntry("addface2", Command::kFace),
+}  // namespace command_word_detail
+
+/// The longest command word that a table can hold.
+constexpr int kLongestCommandWord = command_word_detail::kPackedBytes;
+
+/// A command word, in lower case, and the command it names.
+struct CommandWord {
+  const char* word;
+  Command command;
 };
 
-constexpr std::array<Entry, kSlots> MakeTable() {
-  std::array<Entry, kSlots> table{};
-  for (const Entry& entry : kWords) {
-    table[Slot(entry.length, static_cast<uint8_t>(entry.word.front))] = entry;
+/// A format's command words, laid out for LookUpCommand: each in a slot of
+/// its own, found by its length and first byte.
+struct CommandWords {
+  std::array<command_word_detail::Entry, command_word_detail::kSlots> slots{};
+};
+
+/// The table of `words`. Made at compile time, it does not compile when a
+/// word is longer than kLongestCommandWord, has a capital, or shares its
+/// slot with another.
+template <size_t count>
+constexpr CommandWords MakeCommandWords(const CommandWord (&words)[count]) {
+  using namespace command_word_detail;
+  CommandWords table;
+  for (const CommandWord& word : words) {
+    Entry entry = MakeEntry(word.word, word.command);
+    Entry& slot = table.slots[Slot(entry.length, static_cast<uint8_t>(entry.word.front))];
+    if (slot.length != 0) TwoCommandWordsShareASlot();
+    slot = entry;
   }
   return table;
 }
 
-inline constexpr std::array<Entry, kSlots> kTable = MakeTable();
-
-constexpr bool EveryWordHasASlotOfItsOwn() {
-  for (const Entry& entry : kWords) {
-    const Entry& found = kTable[Slot(entry.length, static_cast<uint8_t>(entry.word.front))];
-    if (found.word != entry.word || found.length != entry.length) return false;
-  }
-  return true;
-}
-static_assert(EveryWordHasASlotOfItsOwn());
-
-}  // namespace command_word_detail
-
-/// The command that the `length` bytes at `word` name, in any letter case
-/// and in either format's spelling (`Vertex` and `AddVertex`, `Face2` and
-/// `AddFace2`, `[MeshBuilder]` and `CreateMeshBuilder`...). The word is
-/// lower-cased once and looked up once. The 24 bytes from `word` on must be
-/// readable, whatever `length` is.
+/// The command that the `length` bytes at `word` name in `words`, in any
+/// letter case (`Vertex`, `VERTEX`, `AddVertex`...); kNone for any other
+/// word. The word is lower-cased once and looked up once. The 24 bytes from
+/// `word` on must be readable, whatever `length` is.
 //
 // Every word is loaded as if it were the longest, the bytes past it masked
 // off, and compared with the one entry its slot holds, without a branch on
 // its length: lines of every kind come mixed, and a branch on them would
 // mostly guess wrong.
-inline Command LookUpCommand(const uint8_t* word, int length) {
+inline Command LookUpCommand(const CommandWords& words, const uint8_t* word, int length) {
   using namespace command_word_detail;
   PackedWord packed;
   packed.front = LowerCase(Front(LoadWord(word), length));
   packed.middle = LowerCase(Front(LoadWord(word + 8), length - 8));
   packed.last = static_cast<uint8_t>(length > 16 ? LowerCase(word[16]) : 0);
-  const Entry& entry = kTable[Slot(length & 63, static_cast<uint8_t>(packed.front))];
+  const Entry& entry = words.slots[Slot(length & 63, static_cast<uint8_t>(packed.front))];
   bool found = (entry.length == length) & (entry.word.front == packed.front) &
                (entry.word.middle == packed.middle) & (entry.word.last == packed.last);
   return found ? entry.command : Command::kNone;

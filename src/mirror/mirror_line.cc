@@ -1,6 +1,7 @@
 #include "mirror/mirror_line.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <initializer_list>
 
@@ -9,58 +10,62 @@
 namespace b3d {
 namespace {
 
-constexpr uint8_t kComment = ';';
 constexpr uint8_t kMinusSign = '-';
+constexpr uint8_t kPlusSign = '+';
 
-bool IsBlank(uint8_t c) { return c == ' ' || c == '\t'; }
+// ---------------------------------------------------------------------------
+// The long way: step by step over the line buffer.
 
 // A line split where the rules need it: its command word, and where its
-// first argument (or its index list) begins; -1 where a CSV word is not
-// followed by the comma that arguments need.
+// first argument (or its index list) begins; -1 where the word is not
+// followed by the separator that arguments need.
 struct Parts {
   int word = 0;
   int word_length = 0;
   int arguments = -1;
 };
 
-// In a b3d line the word runs to the first blank, ';' or the end, and the
-// arguments begin right after it. In a CSV line it runs to the first comma,
-// ';' or the end, without the blanks before that comma, and the arguments
-// begin after the comma.
-Parts SplitLine(const LineBuffer& line, int from, Format format) {
+// The word begins at the first byte that is not blank, and ends as the
+// format's WordEnd says.
+Parts SplitLine(const LineBuffer& line, int from, const FormatRules& rules) {
   const uint8_t* start = line.Bytes();
   const uint8_t* end = start + line.Length();
   const uint8_t* word = start + from;
-  while (word < end && IsBlank(*word)) ++word;
+  while (word < end && rules.blanks.Holds(*word)) ++word;
   Parts parts;
   parts.word = static_cast<int>(word - start);
-  if (format == Format::kB3d) {
-    const uint8_t* after = FindAnyOf(word, end, ' ', '\t', kComment, start);
-    parts.word_length = static_cast<int>(after - word);
-    parts.arguments = static_cast<int>(after - start);
-    return parts;
+  switch (rules.word_end) {
+    case WordEnd::kBlank: {
+      const uint8_t* after = FindAnyOf(word, end, rules.blanks.a, rules.blanks.b, rules.comment, start);
+      parts.word_length = static_cast<int>(after - word);
+      parts.arguments = static_cast<int>(after - start);
+      break;
+    }
+    case WordEnd::kSeparator: {
+      const uint8_t* stop = FindAnyOf(word, end, rules.word_separator, rules.comment, rules.comment, start);
+      const uint8_t* after = stop;
+      while (after > word && rules.blanks.Holds(after[-1])) --after;
+      parts.word_length = static_cast<int>(after - word);
+      if (stop < end && *stop == rules.word_separator) {
+        parts.arguments = static_cast<int>(stop - start) + 1;
+      }
+      break;
+    }
   }
-  const uint8_t* stop = FindAnyOf(word, end, ',', kComment, kComment, start);
-  const uint8_t* after = stop;
-  while (after > word && IsBlank(after[-1])) --after;
-  parts.word_length = static_cast<int>(after - word);
-  if (stop < end && *stop == ',') parts.arguments = static_cast<int>(stop - start) + 1;
   return parts;
 }
 
-// The sign toggle of the argument that begins at `at`: at its first
-// character that is not blank, a minus goes, a plus becomes a minus,
-// anything else gets a minus in front. An empty or blank argument stays.
-// Returns where the argument now goes on.
-int ToggleSign(LineBuffer& line, int at) {
+// The sign toggle of the argument that begins at `at`, as Change::kToggleSigns
+// has it. Returns where the argument now goes on.
+int ToggleSign(LineBuffer& line, int at, const FormatRules& rules) {
   uint8_t* bytes = line.Bytes();
-  while (at < line.Length() && IsBlank(bytes[at])) ++at;
+  while (at < line.Length() && rules.blanks.Holds(bytes[at])) ++at;
   if (at == line.Length()) return at;
   uint8_t c = bytes[at];
-  if (c == ',' || c == kComment) return at;
-  if (c == '-') {
+  if (c == rules.separator || c == rules.comment) return at;
+  if (c == kMinusSign) {
     line.RemoveAt(at);
-  } else if (c == '+') {
+  } else if (c == kPlusSign) {
     bytes[at] = kMinusSign;
   } else {
     line.InsertAt(at, kMinusSign);
@@ -68,70 +73,51 @@ int ToggleSign(LineBuffer& line, int at) {
   return at;
 }
 
-// The numbers, ascending, of the arguments whose sign a command toggles;
-// 0 ends the list.
-struct Toggled {
-  uint8_t first;
-  uint8_t second;
-};
-
-// The arguments whose sign the mirror toggles, for each command that has
-// them: a vertex's x and its normal's x, a translation's x, the y and z of
-// a rotation's axis (so that it turns the other way), a shear's two x.
-constexpr Toggled MirroredArguments(Command command) {
-  switch (command) {
-    case Command::kVertex: return {1, 4};
-    case Command::kTranslate: return {1, 0};
-    case Command::kRotate: return {2, 3};
-    case Command::kShear: return {1, 4};
-    default: return {0, 0};
-  }
-}
-
-// Argument 1 begins at `at`, argument k > 1 after the (k-1)th comma that
-// follows; a comment ends them all. Toggles go left to right, each on the
-// line as the one before left it.
-void ToggleArguments(LineBuffer& line, int at, Toggled toggled) {
+// Argument 1 begins at `at`, argument k > 1 after the (k-1)th separator that
+// follows; a comment ends them all.
+void ToggleArguments(LineBuffer& line, int at, CommandRule rule, const FormatRules& rules) {
   int argument = 1;
-  for (uint8_t wanted : {toggled.first, toggled.second}) {
+  for (uint8_t wanted : {rule.first, rule.second}) {
     if (wanted == 0) return;
     if (wanted > argument) {
       const uint8_t* start = line.Bytes();
-      const uint8_t* after = AfterNth(start + at, start + line.Length(), wanted - argument, ',',
-                                      kComment, start);
+      const uint8_t* after = AfterNth(start + at, start + line.Length(), wanted - argument,
+                                      rules.separator, rules.comment, start);
       if (after == nullptr) return;
       at = static_cast<int>(after - start);
       argument = wanted;
     }
-    at = ToggleSign(line, at);
+    at = ToggleSign(line, at, rules);
   }
 }
 
-// The values of the comma-separated items of the `count` bytes at `list`,
-// last item first: each call gives the next value, without the blanks
-// around it.
+// The values of the separated items of the `count` bytes at `list`, last
+// item first: each call gives the next value, without the blanks around it.
 class ValuesFromTheBack {
  public:
-  ValuesFromTheBack(const uint8_t* list, int count) : list_(list), end_(count) {}
+  ValuesFromTheBack(const uint8_t* list, int count, const FormatRules& rules)
+      : list_(list), end_(count), rules_(rules) {}
   void Next(const uint8_t*& value, int& length) {
     int start = end_;
-    while (start > 0 && list_[start - 1] != ',') --start;
+    while (start > 0 && list_[start - 1] != rules_.separator) --start;
     int first = start, last = end_;
-    while (first < last && IsBlank(list_[first])) ++first;
-    while (last > first && IsBlank(list_[last - 1])) --last;
+    while (first < last && rules_.blanks.Holds(list_[first])) ++first;
+    while (last > first && rules_.blanks.Holds(list_[last - 1])) --last;
     value = list_ + first;
     length = last - first;
-    end_ = start - 1;  // before the comma, if there is one
+    end_ = start - 1;  // before the separator, if there is one
   }
 
  private:
   const uint8_t* list_;
   int end_;
+  const FormatRules& rules_;
 };
 
-// The first comma in bytes [from, to) of `list`; `to` when there is none.
-int FindComma(const uint8_t* list, int from, int to) {
-  return static_cast<int>(FindAnyOf(list + from, list + to, ',', ',', ',', list) - list);
+// The first separator in bytes [from, to) of `list`; `to` when there is none.
+int FindSeparator(const uint8_t* list, int from, int to, const FormatRules& rules) {
+  uint8_t s = rules.separator;
+  return static_cast<int>(FindAnyOf(list + from, list + to, s, s, s, list) - list);
 }
 
 void Put(uint8_t*& out, const uint8_t* bytes, int count) {
@@ -139,51 +125,56 @@ void Put(uint8_t*& out, const uint8_t* bytes, int count) {
   out += count;
 }
 
-// The index list from `at` to the comment. Blank items at its start and its
-// end stay where they are: the reader takes a blank first index as vertex 0
-// and drops blank ones at the end, so the cycle is reversed with them kept
-// there. Between them every item keeps its commas and blanks and takes the
-// value of the item as far from the other end. The line keeps its length.
-void ReverseIndexList(LineBuffer& line, int at, uint8_t* scratch) {
+// The index list from `at` to the comment, as Change::kReverseIndexList has
+// it; `scratch` holds a copy of the list while it is rewritten.
+void ReverseIndexList(LineBuffer& line, int at, std::span<uint8_t> scratch,
+                      const FormatRules& rules) {
   uint8_t* bytes = line.Bytes();
   const uint8_t* end = bytes + line.Length();
   uint8_t* from = bytes + at;
-  const void* comment = std::memchr(from, kComment, static_cast<size_t>(end - from));
+  const void* comment = std::memchr(from, rules.comment, static_cast<size_t>(end - from));
   const uint8_t* to = comment != nullptr ? static_cast<const uint8_t*>(comment) : end;
-  while (from < to && (IsBlank(*from) || *from == ',')) ++from;
-  while (to > from && (IsBlank(to[-1]) || to[-1] == ',')) --to;
+  auto outside = [&](uint8_t c) { return rules.blanks.Holds(c) || c == rules.separator; };
+  while (from < to && outside(*from)) ++from;
+  while (to > from && outside(to[-1])) --to;
   int count = static_cast<int>(to - from);
-  if (std::memchr(from, ',', static_cast<size_t>(count)) == nullptr) return;  // one value
+  if (std::memchr(from, rules.separator, static_cast<size_t>(count)) == nullptr) return;  // one value
 
   // [from, to) begins and ends with a value; its items are rewritten in
   // place from a copy.
-  CopyBytes(scratch, from, count);
+  assert(static_cast<size_t>(count) <= scratch.size());
+  uint8_t* copy = scratch.data();
+  CopyBytes(copy, from, count);
   uint8_t* out = from;
-  ValuesFromTheBack values(scratch, count);
+  ValuesFromTheBack values(copy, count, rules);
   int item = 0;
   for (;;) {
-    int item_end = FindComma(scratch, item, count);
+    int item_end = FindSeparator(copy, item, count, rules);
     int lead = item, trail = item_end;
-    while (lead < item_end && IsBlank(scratch[lead])) ++lead;
-    while (trail > lead && IsBlank(scratch[trail - 1])) --trail;
+    while (lead < item_end && rules.blanks.Holds(copy[lead])) ++lead;
+    while (trail > lead && rules.blanks.Holds(copy[trail - 1])) --trail;
     const uint8_t* value;
     int length;
     values.Next(value, length);
-    Put(out, scratch + item, lead - item);
+    Put(out, copy + item, lead - item);
     Put(out, value, length);
-    Put(out, scratch + trail, item_end - trail);
+    Put(out, copy + trail, item_end - trail);
     if (item_end == count) return;
-    *out++ = ',';
+    *out++ = rules.separator;
     item = item_end + 1;
   }
 }
+
+// ---------------------------------------------------------------------------
+// The fast way, over a line's first 64 bytes.
 
 // Most lines are short: their first 64 bytes are looked at in one go, as
 // masks with bit i for byte i, and the rules are worked out from the masks.
 // The line is written to a place of its own as it is mirrored, in a few
 // whole copies. Where the window cannot tell (a word, an argument or a
 // comment beyond it, a face list laid out unusually), nothing is written
-// and the line goes the long way.
+// and the line goes the long way. The format's rules are template
+// arguments here, so that its bytes and its commands' rules are constants.
 constexpr int kWindow = 64;
 constexpr int kCannotTell = -1;
 constexpr int kNoToggle = -2;
@@ -192,10 +183,29 @@ static_assert(kMirrorOverrun >= 24, "a command word's 24 bytes, loaded from insi
 static_assert(kMirrorOverrun >= 64, "a copy's last step");
 static_assert(kMirrorOverrun <= LineBuffer::kSlack, "a line buffer's line is mirrored to scratch");
 
+// The format's classes of the bytes in the window.
+struct LineClasses {
+  uint64_t blanks = 0;
+  uint64_t separators = 0;
+  uint64_t comments = 0;
+  uint64_t word_separators = 0;
+};
+
+template <const FormatRules& kRules>
+LineClasses ClassifyLine(const uint8_t* line, uint64_t known) {
+  constexpr Blanks kBlanks = kRules.blanks;
+  constexpr uint8_t kSeparator = kRules.separator, kComment = kRules.comment;
+  constexpr uint8_t kWordSeparator = kRules.word_separator;
+  return {BytesAmong(line, kBlanks.a, kBlanks.b, kBlanks.b) & known,
+          BytesAmong(line, kSeparator, kSeparator, kSeparator) & known,
+          BytesAmong(line, kComment, kComment, kComment) & known,
+          BytesAmong(line, kWordSeparator, kWordSeparator, kWordSeparator) & known};
+}
+
 struct Window {
   const uint8_t* line;
   int length;
-  ByteClasses bytes;  // of the line's bytes inside the window alone
+  LineClasses bytes;  // of the line's bytes inside the window alone
   // Where the text ends (the comment or the line's end), as far as the
   // window shows it; `end_known` when it does.
   int end = 0;
@@ -207,30 +217,57 @@ int CopyWhole(const Window& w, uint8_t* out) {
   return w.length;
 }
 
+// Where the word that begins at `word` ends, and where its arguments begin
+// (-1: it has none), as the format's WordEnd says; false where the window
+// does not show it.
+template <const FormatRules& kRules>
+bool SplitInWindow(const Window& w, int word, int& word_end, int& arguments) {
+  bool whole = w.length <= kWindow;
+  switch (kRules.word_end) {
+    case WordEnd::kBlank: {
+      uint64_t ends = (w.bytes.blanks | w.bytes.comments) & From(word);
+      if (ends == 0 && !whole) return false;
+      word_end = ends != 0 ? Lowest(ends) : w.length;
+      arguments = word_end;
+      return true;
+    }
+    case WordEnd::kSeparator: {
+      uint64_t stops = (w.bytes.word_separators | w.bytes.comments) & From(word);
+      if (stops == 0 && !whole) return false;
+      int stop = stops != 0 ? Lowest(stops) : w.length;
+      uint64_t letters = ~w.bytes.blanks & From(word) & Below(stop);
+      word_end = letters != 0 ? Highest(letters) + 1 : word;
+      arguments = stop < w.length && w.line[stop] == kRules.word_separator ? stop + 1 : -1;
+      return true;
+    }
+  }
+  return false;
+}
+
 // Where argument `k` (1 or more) begins: at `arguments`, or after the
-// (k-1)th of `commas`; -1 where there is no such comma.
+// (k-1)th of `separators`; -1 where there is no such separator.
 template <int k>
-int ArgumentStart(uint64_t commas, int arguments) {
+int ArgumentStart(uint64_t separators, int arguments) {
   if constexpr (k == 1) {
     return arguments;
   } else {
-    for (int skipped = 2; skipped < k; ++skipped) commas &= commas - 1;
-    return commas != 0 ? Lowest(commas) + 1 : -1;
+    for (int skipped = 2; skipped < k; ++skipped) separators &= separators - 1;
+    return separators != 0 ? Lowest(separators) + 1 : -1;
   }
 }
 
 // The first character of argument `k` that is not blank: where its sign is
 // toggled; kNoToggle for an argument that is blank or missing.
 template <int k>
-int ToggledAt(const Window& w, uint64_t commas, int arguments) {
+int ToggledAt(const Window& w, uint64_t separators, int arguments) {
   if constexpr (k == 0) {
     return kNoToggle;
   } else {
-    int start = ArgumentStart<k>(commas, arguments);
+    int start = ArgumentStart<k>(separators, arguments);
     uint64_t text = start < 0 ? 0 : ~w.bytes.blanks & From(start) & Below(w.end);
     if (text == 0) return w.end_known ? kNoToggle : kCannotTell;
     int first = Lowest(text);
-    return w.line[first] == ',' ? kNoToggle : first;
+    return (w.bytes.separators >> first & 1) != 0 ? kNoToggle : first;
   }
 }
 
@@ -238,12 +275,11 @@ int ToggledAt(const Window& w, uint64_t commas, int arguments) {
 // reckoned rather than branched on, since the signs of numbers follow no
 // pattern: a minus is written and kept unless the argument had one, and a
 // sign read is skipped.
-template <Command command>
+template <CommandRule kRule>
 int ToggleInWindow(const Window& w, int arguments, uint8_t* out) {
-  constexpr Toggled kToggled = MirroredArguments(command);
-  uint64_t commas = w.bytes.commas & From(arguments) & Below(w.end);
-  int first = ToggledAt<kToggled.first>(w, commas, arguments);
-  int second = ToggledAt<kToggled.second>(w, commas, arguments);
+  uint64_t separators = w.bytes.separators & From(arguments) & Below(w.end);
+  int first = ToggledAt<kRule.first>(w, separators, arguments);
+  int second = ToggledAt<kRule.second>(w, separators, arguments);
   if (first == kCannotTell || second == kCannotTell) return kCannotTell;
   int written = 0, read = 0;
   auto toggle = [&](int at) {
@@ -251,8 +287,8 @@ int ToggleInWindow(const Window& w, int arguments, uint8_t* out) {
     written += at - read;
     uint8_t c = w.line[at];
     out[written] = kMinusSign;
-    written += c != '-';
-    read = at + (c == '-' || c == '+');
+    written += c != kMinusSign;
+    read = at + (c == kMinusSign || c == kPlusSign);
   };
   if (first >= 0) toggle(first);
   if (second >= 0) toggle(second);
@@ -263,27 +299,28 @@ int ToggleInWindow(const Window& w, int arguments, uint8_t* out) {
 // The index list as ReverseIndexList above has it, for a list whose items
 // are each blanks, one value and blanks (every list that exporters write).
 // The values are runs of bytes in the masks, and what lies between two of
-// them (blanks, a comma, blanks) stays where it is: the line is written
+// them (blanks, a separator, blanks) stays where it is: the line is written
 // head first, then the values from the last to the first with what lay
 // between them in the list, then its tail; each piece is copied as 16
 // bytes at least, the bytes past it overwritten by the next.
 int ReverseInWindow(const Window& w, int arguments, uint8_t* out) {
   if (!w.end_known) return kCannotTell;
-  uint64_t values = ~(w.bytes.blanks | w.bytes.commas) & From(arguments) & Below(w.end);
+  uint64_t values = ~(w.bytes.blanks | w.bytes.separators) & From(arguments) & Below(w.end);
   if (values == 0) return CopyWhole(w, out);
   int from = Lowest(values), to = Highest(values) + 1;
   uint64_t list = From(from) & Below(to);
-  uint64_t commas = w.bytes.commas & list;
-  if (commas == 0) return CopyWhole(w, out);  // one value
+  uint64_t separators = w.bytes.separators & list;
+  if (separators == 0) return CopyWhole(w, out);  // one value
   uint64_t blanks = w.bytes.blanks & list;
   uint64_t starts = values & ~(values << 1);
   uint64_t ends = values & ~(values >> 1);  // the last byte of each
-  // Past each value, and past each comma, the first byte that is not blank,
-  // found as a carry runs through the blanks: a comma after each value but
-  // the last, a value after each comma. Any other list goes the long way.
+  // Past each value, and past each separator, the first byte that is not
+  // blank, found as a carry runs through the blanks: a separator after each
+  // value but the last, a value after each separator. Any other list goes
+  // the long way.
   uint64_t after_values = ((ends << 1) + blanks) & ~blanks & Below(to);
-  uint64_t after_commas = ((commas << 1) + blanks) & ~blanks;
-  if ((after_values & ~commas) != 0 || (after_commas & commas) != 0) return kCannotTell;
+  uint64_t after_separators = ((separators << 1) + blanks) & ~blanks;
+  if ((after_values & ~separators) != 0 || (after_separators & separators) != 0) return kCannotTell;
 
   CopyInSteps(out, w.line, from);
   uint8_t* put_at = out + from;
@@ -308,82 +345,102 @@ int ReverseInWindow(const Window& w, int arguments, uint8_t* out) {
   return w.length;
 }
 
-template <Format format>
-int MirrorInWindow(const uint8_t* line, int length, ByteClasses bytes, int from, uint8_t* out,
-                   Command& command) {
+// The line of `command`, by the rule the format has for it. Only a line
+// that the rule changes needs to know where its text ends.
+template <const FormatRules& kRules, Command command>
+int ApplyInWindow(Window& w, int arguments, uint8_t* out) {
+  constexpr CommandRule kRule = kRules.rule_of(command);
+  if (kRule.change == Change::kNone) return CopyWhole(w, out);
+  uint64_t comments = w.bytes.comments & From(arguments);
+  w.end = comments != 0 ? Lowest(comments) : std::min(w.length, kWindow);
+  w.end_known = comments != 0 || w.length <= kWindow;
+  switch (kRule.change) {
+    case Change::kNone: return CopyWhole(w, out);
+    case Change::kToggleSigns: return ToggleInWindow<kRule>(w, arguments, out);
+    case Change::kReverseIndexList: return ReverseInWindow(w, arguments, out);
+  }
+  return kCannotTell;
+}
+
+template <const FormatRules& kRules>
+int MirrorInWindow(const uint8_t* line, int length, int from, uint8_t* out, Command& command) {
   uint64_t known = Below(length);
-  bool whole = length <= kWindow;
-  Window w{line, length, {bytes.blanks & known, bytes.commas & known, bytes.comments & known, 0}};
+  Window w{line, length, ClassifyLine<kRules>(line, known)};
   uint64_t text = ~w.bytes.blanks & known & From(from);
   command = Command::kNone;
-  if (text == 0) return whole ? CopyWhole(w, out) : kCannotTell;  // a blank line
-  int word = Lowest(text), word_end, arguments = -1;
-  if constexpr (format == Format::kB3d) {
-    uint64_t ends = (w.bytes.blanks | w.bytes.comments) & From(word);
-    if (ends == 0 && !whole) return kCannotTell;
-    word_end = ends != 0 ? Lowest(ends) : length;
-    arguments = word_end;
-  } else {
-    uint64_t stops = (w.bytes.commas | w.bytes.comments) & From(word);
-    if (stops == 0 && !whole) return kCannotTell;
-    int stop = stops != 0 ? Lowest(stops) : length;
-    uint64_t letters = ~w.bytes.blanks & From(word) & Below(stop);
-    word_end = letters != 0 ? Highest(letters) + 1 : word;
-    if (stop < length && line[stop] == ',') arguments = stop + 1;
-  }
-  command = LookUpCommand(line + word, word_end - word);
-  if (command == Command::kNone || command == Command::kMeshBuilder || arguments < 0) {
-    return CopyWhole(w, out);
-  }
-  uint64_t comments = w.bytes.comments & From(arguments);
-  w.end = comments != 0 ? Lowest(comments) : std::min(length, kWindow);
-  w.end_known = comments != 0 || whole;
+  if (text == 0) return length <= kWindow ? CopyWhole(w, out) : kCannotTell;  // a blank line
+  int word = Lowest(text), word_end, arguments;
+  if (!SplitInWindow<kRules>(w, word, word_end, arguments)) return kCannotTell;
+  command = LookUpCommand(*kRules.words, line + word, word_end - word);
+  if (arguments < 0) return CopyWhole(w, out);
   switch (command) {
-    case Command::kVertex: return ToggleInWindow<Command::kVertex>(w, arguments, out);
-    case Command::kTranslate: return ToggleInWindow<Command::kTranslate>(w, arguments, out);
-    case Command::kRotate: return ToggleInWindow<Command::kRotate>(w, arguments, out);
-    case Command::kShear: return ToggleInWindow<Command::kShear>(w, arguments, out);
-    case Command::kFace: return ReverseInWindow(w, arguments, out);
-    case Command::kNone:
-    case Command::kMeshBuilder: break;
+    case Command::kNone: return ApplyInWindow<kRules, Command::kNone>(w, arguments, out);
+    case Command::kMeshBuilder: return ApplyInWindow<kRules, Command::kMeshBuilder>(w, arguments, out);
+    case Command::kVertex: return ApplyInWindow<kRules, Command::kVertex>(w, arguments, out);
+    case Command::kTranslate: return ApplyInWindow<kRules, Command::kTranslate>(w, arguments, out);
+    case Command::kRotate: return ApplyInWindow<kRules, Command::kRotate>(w, arguments, out);
+    case Command::kShear: return ApplyInWindow<kRules, Command::kShear>(w, arguments, out);
+    case Command::kFace: return ApplyInWindow<kRules, Command::kFace>(w, arguments, out);
   }
   return CopyWhole(w, out);
 }
 
 }  // namespace
 
-int MirrorLineTo(const uint8_t* line, int length, const ByteClasses& bytes, int from,
-                 Format format, uint8_t* out, Command& command) {
-  if (format == Format::kCsv) return MirrorInWindow<Format::kCsv>(line, length, bytes, from, out, command);
-  return MirrorInWindow<Format::kB3d>(line, length, bytes, from, out, command);
+int MirrorLineTo(const uint8_t* line, int length, int from, Format format, std::span<uint8_t> out,
+                 Command& command) {
+  assert(length >= 0 && from >= 0 && from <= length);
+  assert(out.size() >= static_cast<size_t>(MirrorRoom(length)));
+  int written = kCannotTell;
+  switch (format) {
+    case Format::kUndecided:
+      written = MirrorInWindow<kUndecidedRules>(line, length, from, out.data(), command);
+      break;
+    case Format::kB3d:
+      written = MirrorInWindow<kB3dRules>(line, length, from, out.data(), command);
+      break;
+    case Format::kCsv:
+      written = MirrorInWindow<kCsvRules>(line, length, from, out.data(), command);
+      break;
+  }
+  assert(written == kCannotTell || (written >= 0 && written <= length + LineBuffer::kGrowth));
+  return written;
 }
 
-Command MirrorLine(LineBuffer& line, int from, Format format, uint8_t* scratch) {
+Command MirrorLineTheLongWay(LineBuffer& line, int from, Format format, std::span<uint8_t> scratch) {
+  assert(from >= 0 && from <= line.Length());
+  assert(scratch.size() >= static_cast<size_t>(MirrorRoom(line.Length())));
+  const FormatRules& rules = RulesOf(format);
+  Parts parts = SplitLine(line, from, rules);
+  Command command = LookUpCommand(*rules.words, line.Bytes() + parts.word, parts.word_length);
+  if (parts.arguments < 0) return command;
+  CommandRule rule = rules.rule_of(command);
+  switch (rule.change) {
+    case Change::kNone:
+      break;
+    case Change::kToggleSigns:
+      ToggleArguments(line, parts.arguments, rule, rules);
+      break;
+    case Change::kReverseIndexList:
+      ReverseIndexList(line, parts.arguments, scratch, rules);
+      break;
+  }
+  return command;
+}
+
+LineCommand CommandOfLine(const LineBuffer& line, int from, Format format) {
+  const FormatRules& rules = RulesOf(format);
+  Parts parts = SplitLine(line, from, rules);
+  return {LookUpCommand(*rules.words, line.Bytes() + parts.word, parts.word_length),
+          parts.arguments >= 0};
+}
+
+Command MirrorLine(LineBuffer& line, int from, Format format, std::span<uint8_t> scratch) {
   Command command;
-  int written = MirrorLineTo(line.Bytes(), line.Length(), ClassifyBytes(line.Bytes()), from, format,
-                             scratch, command);
-  if (written != kCannotTell) {
-    CopyBytes(line.Bytes(), scratch, written);
-    line.SetLength(written);
-    return command;
-  }
-  Parts parts = SplitLine(line, from, format);
-  command = LookUpCommand(line.Bytes() + parts.word, parts.word_length);
-  if (command == Command::kNone || parts.arguments < 0) return command;
-  switch (command) {
-    case Command::kVertex:
-    case Command::kTranslate:
-    case Command::kRotate:
-    case Command::kShear:
-      ToggleArguments(line, parts.arguments, MirroredArguments(command));
-      break;
-    case Command::kFace:
-      ReverseIndexList(line, parts.arguments, scratch);
-      break;
-    case Command::kNone:
-    case Command::kMeshBuilder:
-      break;
-  }
+  int written = MirrorLineTo(line.Bytes(), line.Length(), from, format, scratch, command);
+  if (written == kCannotTell) return MirrorLineTheLongWay(line, from, format, scratch);
+  CopyBytes(line.Bytes(), scratch.data(), written);
+  line.SetLength(written);
   return command;
 }
 

@@ -1,17 +1,20 @@
 #include "mirror/object_format.h"
 
+#include "mirror/mirror_line.h"
+
 namespace b3d {
 namespace {
 
-bool IsBlank(uint8_t c) { return c == ' ' || c == '\t'; }
-
-bool EndsWith(const uint8_t* name, int length, const char* extension) {
-  if (length < 4) return false;
-  const uint8_t* end = name + length - 4;
-  for (int i = 0; i < 4; ++i) {
+// `ending` in any letter case, as the last bytes of the name.
+bool EndsWith(const uint8_t* name, int length, const char* ending) {
+  int count = 0;
+  while (ending[count] != '\0') ++count;
+  if (length < count) return false;
+  const uint8_t* end = name + length - count;
+  for (int i = 0; i < count; ++i) {
     uint8_t c = end[i];
     if (c >= 'A' && c <= 'Z') c = static_cast<uint8_t>(c + ('a' - 'A'));
-    if (c != static_cast<uint8_t>(extension[i])) return false;
+    if (c != static_cast<uint8_t>(ending[i])) return false;
   }
   return true;
 }
@@ -19,8 +22,9 @@ bool EndsWith(const uint8_t* name, int length, const char* extension) {
 }  // namespace
 
 Format FormatOfName(const uint8_t* name, int length) {
-  if (EndsWith(name, length, ".b3d")) return Format::kB3d;
-  if (EndsWith(name, length, ".csv")) return Format::kCsv;
+  for (Format format : kDecidedFormats) {
+    if (EndsWith(name, length, RulesOf(format).name_ending)) return format;
+  }
   return Format::kUndecided;
 }
 
@@ -30,20 +34,20 @@ Format ChooseFormat(const uint8_t* source, int source_length, const uint8_t* tar
   return format != Format::kUndecided ? format : FormatOfName(target, target_length);
 }
 
-// The word ends where it ends in either format: at a blank, a comma, a ';'
-// or the line's end. Only lines before the format is known come here.
+// The formats whose word ends at a separator are asked first: a b3d word
+// ends at a blank, and a blank may stand before a CSV line's comma too. Only
+// lines before the format is known come here.
+constexpr Format kJudgedInTurn[] = {Format::kCsv, Format::kB3d};
+
 LineVerdict JudgeLine(const LineBuffer& line, int from) {
-  const uint8_t* at = line.Bytes() + from;
-  const uint8_t* end = line.Bytes() + line.Length();
-  while (at < end && IsBlank(*at)) ++at;
-  const uint8_t* word = at;
-  while (at < end && !IsBlank(*at) && *at != ',' && *at != ';') ++at;
-  Command command = LookUpCommand(word, static_cast<int>(at - word));
-  if (command == Command::kNone || command == Command::kMeshBuilder) {
-    return {Format::kUndecided, command};
+  LineVerdict verdict{Format::kUndecided, Command::kNone};
+  for (Format format : kJudgedInTurn) {
+    LineCommand found = CommandOfLine(line, from, format);
+    bool changed = RulesOf(format).rule_of(found.command).change != Change::kNone;
+    if (changed && found.has_arguments) return {format, found.command};
+    if (verdict.command == Command::kNone) verdict.command = found.command;
   }
-  while (at < end && IsBlank(*at)) ++at;
-  return {at < end && *at == ',' ? Format::kCsv : Format::kB3d, command};
+  return verdict;
 }
 
 }  // namespace b3d

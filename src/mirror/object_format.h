@@ -3,13 +3,10 @@
 #include <cstdint>
 
 #include "mirror/command_word.h"
+#include "mirror/format_rules.h"
 #include "text/line_buffer.h"
 
 namespace b3d {
-
-/// The two spellings of an object: b3d (`Vertex 1,2,3`) and CSV
-/// (`AddVertex, 1, 2, 3`).
-enum class Format : uint8_t { kUndecided, kB3d, kCsv };
 
 /// b3d or CSV for a name ending in ".b3d" or ".csv", in any letter case;
 /// undecided for every other name.
@@ -21,11 +18,14 @@ Format ChooseFormat(const uint8_t* source, int source_length, const uint8_t* tar
                     int target_length);
 
 /// What a line says of its object's format while the names left it open:
-/// undecided, unless its word is one that the rules change; then CSV when a
-/// comma follows the word (blanks before it allowed), b3d otherwise.
+/// the first format, CSV before b3d, in whose rules the line's word is one
+/// that they change and has the arguments that the format's word end
+/// wants: CSV when a comma follows the word (blanks before it allowed), b3d
+/// for any other changed word. Undecided for a line that no format
+/// changes.
 struct LineVerdict {
   Format format;
-  Command command;  // the word's command in the spelling of both formats
+  Command command;  // the word's command in the formats' rules
 };
 /// The line's text begins at `from` (past a byte-order mark).
 LineVerdict JudgeLine(const LineBuffer& line, int from);

@@ -1,5 +1,7 @@
 #include "mirror/object_mirror.h"
 
+#include <cassert>
+
 #include "mirror/mirror_line.h"
 #include "text/byte_words.h"
 
@@ -33,11 +35,14 @@ void ObjectMirror::Mirror(LineBuffer& line) {
   found_object_ = found_object_ || ShowsAnObject(command);
 }
 
-int ObjectMirror::MirrorInSpare(const uint8_t* text, int length, uint8_t* out, LineBuffer& spare) {
+int ObjectMirror::MirrorInSpare(const uint8_t* text, int length, std::span<uint8_t> out,
+                                LineBuffer& spare) {
+  assert(length <= LineBuffer::kCapacity);
   spare.Clear();
   spare.AppendBytes(text, length);
   Mirror(spare);
-  CopyBytes(out, spare.Bytes(), spare.Length());
+  assert(out.size() >= static_cast<size_t>(spare.Length()));
+  CopyBytes(out.data(), spare.Bytes(), spare.Length());
   return spare.Length();
 }
 

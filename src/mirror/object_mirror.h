@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "mirror/mirror_line.h"
 #include "mirror/object_format.h"
@@ -25,17 +26,15 @@ class ObjectMirror {
   /// the start of the first line stays, and the line's text begins after it.
   void Mirror(LineBuffer& line);
   /// The same for the object's next line as it stands in memory, `length`
-  /// bytes at `text` with the classes of their first 64 bytes: its mirror
-  /// image goes to `out`, with the room and the bytes past the line that
-  /// MirrorLineTo needs. Returns its length. A line that the rules must have
-  /// in a line buffer (the first line, one before the format is decided, one
-  /// whose first 64 bytes do not tell) is copied into `spare` and mirrored
-  /// there.
-  int MirrorTo(const uint8_t* text, int length, const ByteClasses& bytes, uint8_t* out,
-               LineBuffer& spare) {
+  /// bytes at `text`: its mirror image goes to `out`, which holds at least
+  /// MirrorRoom(length) bytes; the kMirrorOverrun bytes past the line may
+  /// be read. Returns its length. A line that the rules must have in a line
+  /// buffer (the first line, one before the format is decided, one whose
+  /// first 64 bytes do not tell) is copied into `spare` and mirrored there.
+  int MirrorTo(const uint8_t* text, int length, std::span<uint8_t> out, LineBuffer& spare) {
     if (!first_line_ && format_ != Format::kUndecided) {
       Command command;
-      int written = MirrorLineTo(text, length, bytes, 0, format_, out, command);
+      int written = MirrorLineTo(text, length, 0, format_, out, command);
       if (written >= 0) {
         found_object_ = found_object_ || ShowsAnObject(command);
         return written;
@@ -55,7 +54,7 @@ class ObjectMirror {
     return command == Command::kMeshBuilder || command == Command::kVertex ||
            command == Command::kFace;
   }
-  int MirrorInSpare(const uint8_t* text, int length, uint8_t* out, LineBuffer& spare);
+  int MirrorInSpare(const uint8_t* text, int length, std::span<uint8_t> out, LineBuffer& spare);
 
   Format format_ = Format::kUndecided;
   bool first_line_ = true;
@@ -63,7 +62,7 @@ class ObjectMirror {
   // A line's mirror image on its way back to the line, or a face's index
   // list; only bytes written to it are read, so it is not zeroed, which
   // would touch all of it at the start.
-  uint8_t scratch_[LineBuffer::kCapacity + LineBuffer::kGrowth + kMirrorOverrun];
+  uint8_t scratch_[MirrorRoom(LineBuffer::kCapacity)];
 };
 
 }  // namespace b3d

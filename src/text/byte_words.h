@@ -113,46 +113,29 @@ inline const uint8_t* FindAnyOf(const uint8_t* from, const uint8_t* to, uint8_t 
   return flags != 0 ? from + FirstFlagged(flags) : to;
 }
 
-/// The 64 bytes from `at` as masks, bit i for byte i: the blanks (space,
-/// tab), the commas, the comment signs (';') and the bytes that stop a
-/// line's text (CR, LF, Ctrl-Z). One look at a whole short line.
-struct ByteClasses {
-  uint64_t blanks = 0;
-  uint64_t commas = 0;
-  uint64_t comments = 0;
-  uint64_t stops = 0;
-};
-inline ByteClasses ClassifyBytes(const uint8_t* at) {
-  ByteClasses classes;
+/// The 64 bytes from `at` as a mask, bit i for byte i, set where the byte
+/// is a, b or c: one look at a whole short line. A class of fewer values
+/// repeats one of them. Which bytes are looked for is the caller's: the
+/// line ends for the line files, a format's blanks and separators for the
+/// mirror.
+inline uint64_t BytesAmong(const uint8_t* at, uint8_t a, uint8_t b, uint8_t c) {
+  uint64_t mask = 0;
 #if defined(__SSE2__)
-  const __m128i spaces = _mm_set1_epi8(' ');
-  const __m128i tabs = _mm_set1_epi8('\t');
-  const __m128i commas = _mm_set1_epi8(',');
-  const __m128i comments = _mm_set1_epi8(';');
-  const __m128i crs = _mm_set1_epi8('\r');
-  const __m128i bit4 = _mm_set1_epi8(0x10);
-  const __m128i lf_or_ctrl_z = _mm_set1_epi8(0x1A);  // LF (0x0A) and Ctrl-Z, bit 4 set
+  const __m128i as = _mm_set1_epi8(static_cast<char>(a));
+  const __m128i bs = _mm_set1_epi8(static_cast<char>(b));
+  const __m128i cs = _mm_set1_epi8(static_cast<char>(c));
   for (int part = 0; part < 4; ++part) {
     __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
-    auto mask = [&](__m128i equal) {
-      return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(equal))) << (16 * part);
-    };
-    classes.blanks |= mask(_mm_or_si128(_mm_cmpeq_epi8(bytes, spaces), _mm_cmpeq_epi8(bytes, tabs)));
-    classes.commas |= mask(_mm_cmpeq_epi8(bytes, commas));
-    classes.comments |= mask(_mm_cmpeq_epi8(bytes, comments));
-    classes.stops |= mask(_mm_or_si128(_mm_cmpeq_epi8(bytes, crs),
-                                       _mm_cmpeq_epi8(_mm_or_si128(bytes, bit4), lf_or_ctrl_z)));
+    __m128i equal = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, as), _mm_cmpeq_epi8(bytes, bs)),
+                                 _mm_cmpeq_epi8(bytes, cs));
+    mask |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(equal))) << (16 * part);
   }
 #else
   for (int i = 0; i < 64; ++i) {
-    uint64_t bit = uint64_t{1} << i;
-    if (at[i] == ' ' || at[i] == '\t') classes.blanks |= bit;
-    if (at[i] == ',') classes.commas |= bit;
-    if (at[i] == ';') classes.comments |= bit;
-    if (at[i] == '\r' || at[i] == '\n' || at[i] == 0x1A) classes.stops |= bit;
+    if (at[i] == a || at[i] == b || at[i] == c) mask |= uint64_t{1} << i;
   }
 #endif
-  return classes;
+  return mask;
 }
 
 /// Masks over 64 bytes, bit i for byte i: every bit from `i` on, every bit

@@ -59,7 +59,7 @@ struct Copier {
         bool in_the_buffer = source.TakeLineInPlace(taken);
         if (io.last_io_error) return 13;
         if (in_the_buffer) {
-          std::memcpy(target.LineRoom(), taken.text, static_cast<size_t>(taken.length));
+          std::memcpy(target.LineRoom().data(), taken.text, static_cast<size_t>(taken.length));
           target.PutLineInPlace(taken.length);
           if (io.last_io_error) return 14;
           ++lines_in_place;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mirror/command_word.h"
+#include "mirror/format_rules.h"
 #include "mirror/object_mirror.h"
 
 namespace b3d {
@@ -19,7 +20,7 @@ int Length(const std::string& s) { return static_cast<int>(s.size()); }
 // The word followed by bytes that the lookup may load but must not look at.
 Command LookUp(const std::string& word) {
   std::string padded = word + std::string(kLongestCommandWord, 'x');
-  return LookUpCommand(Bytes(padded), Length(word));
+  return LookUpCommand(kObjectWords, Bytes(padded), Length(word));
 }
 
 struct WordCase {
