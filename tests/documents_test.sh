@@ -72,8 +72,18 @@ expect_in() {  # expect_in NAME FLAT_TEXT_FILE < texts
   done
 }
 
+# Without groff the pages cannot be read: under CI (CI=true) that fails,
+# naming it; elsewhere the test is skipped (exit 77).
+need_groff() {
+  groff --version >/dev/null 2>&1 && return
+  echo "lacks groff"
+  [ "${CI:-}" = true ] && exit 1
+  exit 77
+}
+
 manual_pages() {
   local page
+  need_groff
   for page in b3d-mirror.1 b3d-mirror.de.1; do
     render "$source_dir/doc/$page" > "$work/$page.txt"
   done

@@ -326,9 +326,7 @@ TEST_F(CommandLineTest, EachFailureEndsWithItsNumberAndOneLine) {
 
 // The line names the file whose step failed, at every step that can fail.
 TEST_F(CommandLineTest, AFaultAtEachStepNamesItsFile) {
-  if (std::system("strace -o /dev/null -qq true >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "strace cannot trace here";
-  }
+  if (std::string lack = StraceCannotTrace(); !lack.empty()) B3D_LACKING(lack);
   std::string source;
   for (int i = 0; i < 30; ++i) source += "vertex 1.000,2.000,3.000\r\n";  // 780 bytes, 810 mirrored
   struct Case {
@@ -450,9 +448,7 @@ TEST_F(CommandLineTest, HelpVersionAndWrongCommandLines) {
 }
 
 TEST_F(CommandLineTest, TheTerminalIsNeverOpened) {
-  if (std::system("strace -o /dev/null -qq true >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "strace cannot trace here";
-  }
+  if (std::string lack = StraceCannotTrace(); !lack.empty()) B3D_LACKING(lack);
   WriteFile(InDir("in.b3d"), "vertex 1,2,3\r\n");
   for (const char* target : {"out.b3d", "-", "nodir/out.b3d"}) {
     Launch launch;
@@ -466,10 +462,9 @@ TEST_F(CommandLineTest, TheTerminalIsNeverOpened) {
   }
 }
 
+// The plain build alone: the sanitizers replace the allocator.
+#ifndef B3D_SANITIZED
 TEST_F(CommandLineTest, NothingIsAllocatedOnTheHeap) {
-#ifdef B3D_SANITIZED
-  GTEST_SKIP() << "the sanitizers replace the allocator";
-#endif
   std::string object;
   for (int i = 0; object.size() < 300000; ++i) object += "vertex " + std::to_string(i) + ",2,3\r\nface 1,2,3,4\r\n";
   WriteFile(InDir("in.b3d"), object);
@@ -484,6 +479,7 @@ TEST_F(CommandLineTest, NothingIsAllocatedOnTheHeap) {
     EXPECT_EQ(ReadFile(InDir("allocations.log")).size(), 0u) << source;
   }
 }
+#endif  // B3D_SANITIZED
 
 std::string Vertices(int count, const char* x) {
   std::string text;

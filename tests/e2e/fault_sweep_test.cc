@@ -92,9 +92,7 @@ void PrintTo(const Fault& fault, std::ostream* out) {
 class FaultSweep : public ProgramTest, public ::testing::WithParamInterface<Fault> {};
 
 TEST_P(FaultSweep, EachFaultStopsTheRunWhereItHappened) {
-  if (std::system("strace -o /dev/null -qq true >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "strace cannot trace here";
-  }
+  if (std::string lack = StraceCannotInject(); !lack.empty()) B3D_LACKING(lack);
   const Fault& fault = GetParam();
   for (bool persistent : {false, true}) {
     for (int n = 1;; ++n) {

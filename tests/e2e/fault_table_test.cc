@@ -100,9 +100,6 @@ int ExpectedNumber(const FileCall& call, const Errno& error, bool opening, bool 
   return error.number;
 }
 
-bool StraceInjects() {
-  return std::system("strace -o /dev/null -qq -e inject=getpid:error=EIO true >/dev/null 2>&1") == 0;
-}
 
 struct Scenario {
   const char* what;
@@ -141,7 +138,7 @@ class FaultTable : public CommandLineTest, public ::testing::WithParamInterface<
 };
 
 TEST_P(FaultTable, EachFailedCallKeepsTheOldTarget) {
-  if (!StraceInjects()) GTEST_SKIP() << "strace cannot inject faults here";
+  if (std::string lack = StraceCannotInject(); !lack.empty()) B3D_LACKING(lack);
   const Scenario& scenario = GetParam();
   Prepare(scenario);
   ASSERT_EQ(Traced({"-o", InDir("trace"), "-e", std::string("trace=") + kTracedCalls}).exit_code, 0);
@@ -224,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A removal cut short by a signal is made again; one that fails leaves the
 // hidden file, and the number of the failure that stopped the run stands.
 TEST_F(FaultTable, TheTemporaryFileIsRemovedAfterAFailedWrite) {
-  if (!StraceInjects()) GTEST_SKIP() << "strace cannot inject faults here";
+  if (std::string lack = StraceCannotInject(); !lack.empty()) B3D_LACKING(lack);
   for (const char* removal : {"EINTR", "EIO"}) {
     SCOPED_TRACE(removal);
     Prepare(Scenario{"old target", true, &kEio});

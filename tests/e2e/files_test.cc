@@ -61,10 +61,9 @@ TEST_F(FilesTest, AFullDiskAtTheCloseStopsAfterFertig) {
   EXPECT_FALSE(FileExists(InDir("out.b3d")));
 }
 
+// The plain build alone: the sanitizers' runtime needs descriptors of its own.
+#ifndef B3D_SANITIZED
 TEST_F(FilesTest, NoFreeHandleGives4) {
-#ifdef B3D_SANITIZED
-  GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
-#endif
   WriteFile(InDir("in.b3d"), "vertex 1\r\n");
   SessionOptions options = Options();
   options.open_files_limit = 4;  // 0, 1, 2 and the terminal
@@ -72,6 +71,7 @@ TEST_F(FilesTest, NoFreeHandleGives4) {
   EXPECT_EQ(outcome.exit_code, 4);
   EXPECT_EQ(outcome.output, Report(4, "0000:0214"));
 }
+#endif  // B3D_SANITIZED
 
 TEST_F(FilesTest, ADirectoryIsNeitherSourceNorTarget) {
   mkdir(InDir("sub").c_str(), 0777);
@@ -124,9 +124,7 @@ TEST_F(FilesTest, DeniedAccessGives5) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (RunAsNobody(c.probe) == 0) {
-      GTEST_SKIP() << "permissions do not hold for the unprivileged user here";
-    }
+    if (RunAsNobody(c.probe) == 0) B3D_LACKING("a user whom permissions hold back (nobody passes them here)");
     SessionOptions options = Options();
     options.unprivileged = geteuid() == 0;
     Outcome outcome = RunWithNames(c.source, c.target, options);

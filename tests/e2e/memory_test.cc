@@ -1,5 +1,7 @@
 // Fixed storage: no heap allocation while the program runs, and the same
-// peak memory for a small and a large object.
+// peak memory for a small and a large object. The plain build alone tells:
+// the sanitizers replace the allocator, and their shadow memory grows with
+// the work.
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,6 +9,7 @@
 
 #include "run_helpers.h"
 
+#ifndef B3D_SANITIZED
 namespace b3d::testing {
 namespace {
 
@@ -22,9 +25,6 @@ std::string Object(size_t bytes) {
 }
 
 TEST_F(MemoryTest, NothingIsAllocatedOnTheHeap) {
-#ifdef B3D_SANITIZED
-  GTEST_SKIP() << "the sanitizers replace the allocator";
-#endif
   for (size_t size : {1000u, 300000u}) {
     SCOPED_TRACE(size);
     WriteFile(InDir("in.b3d"), Object(size));
@@ -42,9 +42,6 @@ TEST_F(MemoryTest, NothingIsAllocatedOnTheHeap) {
 // cache, so its own memory is measured: the anonymous pages, sampled from
 // the second prompt to the end.
 TEST_F(MemoryTest, PeakMemoryDoesNotGrowWithTheObject) {
-#ifdef B3D_SANITIZED
-  GTEST_SKIP() << "the sanitizers' shadow memory grows with the work";
-#endif
   long peak[2] = {0, 0};
   size_t sizes[2] = {1000, 8000000};
   for (int i = 0; i < 2; ++i) {
@@ -69,3 +66,4 @@ TEST_F(MemoryTest, PeakMemoryDoesNotGrowWithTheObject) {
 
 }  // namespace
 }  // namespace b3d::testing
+#endif  // B3D_SANITIZED

@@ -11,6 +11,7 @@
 #include <vector>
 #include <vector>
 
+#include "../lacking.h"
 #include "pty_session.h"
 
 namespace b3d::testing {
@@ -167,12 +168,13 @@ inline ::testing::AssertionResult ShowsWindowOf(const PtySession& session,
   return ::testing::AssertionSuccess();
 }
 
-/// Skips the test, saying why, when the user nobody cannot run the program
-/// (see ProgramForNobody); for the tests that run it as nobody.
+/// Ends the test as one that lacks what it needs, saying why, when the
+/// user nobody cannot run the program (see ProgramForNobody); for the tests
+/// that run it as nobody.
 #define B3D_SKIP_UNLESS_NOBODY_CAN_RUN_IT()                              \
   do {                                                                    \
     std::string why;                                                      \
-    if (ProgramForNobody(kProgram, &why).empty()) GTEST_SKIP() << why;    \
+    if (ProgramForNobody(kProgram, &why).empty()) B3D_LACKING(why);       \
   } while (false)
 
 /// A wrapper that starts the program under a umask without write bits.

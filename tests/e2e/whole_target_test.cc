@@ -40,8 +40,9 @@ class WholeTargetTest : public CommandLineTest {
 // In a mount namespace of the run's own, so that nothing stays mounted:
 // a tmpfs with room for the old target and not for the new one.
 TEST_F(WholeTargetTest, AFullFileSystemKeepsTheOldTargetOrLeavesNone) {
-  if (geteuid() != 0 || std::system("unshare -m --propagation private true 2>/dev/null") != 0) {
-    GTEST_SKIP() << "needs root and mount namespaces";
+  if (geteuid() != 0) B3D_LACKING("root, to mount a file system");
+  if (std::system("unshare -m --propagation private true 2>/dev/null") != 0) {
+    B3D_LACKING("a mount namespace of its own (unshare -m)");
   }
   WriteFile(InDir("in.b3d"), BigObject());
   mkdir(InDir("full").c_str(), 0777);
@@ -287,16 +288,21 @@ TEST_F(WholeTargetTest, AGrowingSourceIsNeverCutIntoMoreLines) {
   std::string eight;
   for (int i = 0; i < 8; ++i) eight += kGrowingLine;  // the first block ends in the eighth line
   WriteFile(InDir("grow.b3d"), eight);
-  Launch traced;
-  traced.arguments = {"grow.b3d", "out.b3d"};
-  int first = OrdinalOf(traced, "read", "grow.b3d");
-  ASSERT_GT(first, 0);
-  traced.wrapper = {"strace", "-o", "/dev/null", "-qq", "-e", "trace=read", "-e",
-                    "inject=read:retval=0:when=" + std::to_string(first + 1)};
-  EXPECT_EQ(Run(traced).exit_code, 0);
-  std::string seven;
-  for (int i = 0; i < 7; ++i) seven += kGrownLine;
-  EXPECT_EQ(ReadFile(InDir("out.b3d")), seven + "Vertex -13\r\n");
+  // The end met in the middle of the eighth line, by a read strace makes
+  // give nothing; without strace the rounds below still run.
+  std::string lack = StraceCannotInject();
+  if (lack.empty()) {
+    Launch traced;
+    traced.arguments = {"grow.b3d", "out.b3d"};
+    int first = OrdinalOf(traced, "read", "grow.b3d");
+    ASSERT_GT(first, 0);
+    traced.wrapper = {"strace", "-o", "/dev/null", "-qq", "-e", "trace=read", "-e",
+                      "inject=read:retval=0:when=" + std::to_string(first + 1)};
+    EXPECT_EQ(Run(traced).exit_code, 0);
+    std::string seven;
+    for (int i = 0; i < 7; ++i) seven += kGrownLine;
+    EXPECT_EQ(ReadFile(InDir("out.b3d")), seven + "Vertex -13\r\n");
+  }
 
   for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
@@ -319,6 +325,7 @@ TEST_F(WholeTargetTest, AGrowingSourceIsNeverCutIntoMoreLines) {
     EXPECT_EQ(ended.exit_code, 0);
     ExpectWholeLines(ReadFile(InDir("out.b3d")));
   }
+  if (!lack.empty()) B3D_LACKING(lack);
 }
 
 // A terminal as the source from the command line: Ctrl-D in the middle of
@@ -361,9 +368,7 @@ std::string ReadUntilClosed(int fd) {
 }
 
 TEST_F(WholeTargetTest, AShortWriteToAPipeGoesOnWithTheRest) {
-  if (std::system("strace -o /dev/null -qq -e inject=getpid:retval=1 true >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "strace cannot inject here";
-  }
+  if (std::string lack = StraceCannotInject(); !lack.empty()) B3D_LACKING(lack);
   WriteFile(InDir("in.b3d"), Vertices(30, "1.000"));
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
@@ -385,9 +390,7 @@ TEST_F(WholeTargetTest, AShortWriteToAPipeGoesOnWithTheRest) {
 // A write that takes nothing is never tried again: a full disk for a
 // file, a write fault for anything else.
 TEST_F(WholeTargetTest, AWriteThatTakesNothingStopsTheRun) {
-  if (std::system("strace -o /dev/null -qq -e inject=getpid:retval=1 true >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "strace cannot inject here";
-  }
+  if (std::string lack = StraceCannotInject(); !lack.empty()) B3D_LACKING(lack);
   WriteFile(InDir("in.b3d"), Vertices(30, "1.000"));
   WriteFile(InDir("out.b3d"), kOld);
   for (const char* target : {"out.b3d", "-"}) {

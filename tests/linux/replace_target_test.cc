@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "../lacking.h"
+
 namespace b3d::host {
 namespace {
 
@@ -113,7 +115,7 @@ TEST_F(ReplaceTarget, TheReplacementKeepsModeOwnerAndGroup) {
   EXPECT_EQ(now.st_mode & 07777, 0640u);
   EXPECT_EQ(now.st_uid, old.st_uid);
   EXPECT_EQ(now.st_gid, old.st_gid);
-  if (!other_owner) GTEST_SKIP() << "only root can give the old file another owner";
+  if (!other_owner) B3D_LACKING("root, to give the old file another owner");
 }
 
 // The link stays a link; the file at its end is replaced, from its folder.
@@ -205,7 +207,7 @@ TEST_F(ReplaceTarget, OneReplacementIsOpenAtATime) {
 // but a mount of its own, which no rename can replace; a file of another
 // file system bound there is on another device.
 TEST_F(ReplaceTarget, AMountedTargetIsWrittenInPlace) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount";
+  if (geteuid() != 0) B3D_LACKING("root, to mount");
   Write(In("bound.b3d"), "old");
   Write(In("elsewhere.b3d"), "other");
   Write(In("foreign.b3d"), "old");
@@ -228,14 +230,14 @@ TEST_F(ReplaceTarget, AMountedTargetIsWrittenInPlace) {
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 20) GTEST_SKIP() << "no mount namespace here";
+  if (WEXITSTATUS(status) == 20) B3D_LACKING("a mount namespace of its own");
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // As an ordinary user: a folder that takes no new name, and an old target
 // whose owner cannot be given to a new file.
 TEST_F(ReplaceTarget, WhatAnOrdinaryUserCannotKeepIsWrittenInPlace) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  if (geteuid() != 0) B3D_LACKING("root, to become another user");
   chmod(dir_.c_str(), 0755);
   fs::create_directory(In("locked"));
   Write(In("locked/out.b3d"), "old");
