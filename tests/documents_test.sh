@@ -5,17 +5,21 @@
 #       page, every failure line's text in both pages (that they render
 #       without a warning is a test of its own);
 #   documents_test.sh readme PROGRAM SOURCE_DIR
-#       every command of the README's code blocks that can run on Linux
-#       runs, and where a block shows a "$ " transcript, prints what it shows;
-#   documents_test.sh liesmich PROGRAM.exe SOURCE_DIR WINE_RUN
+#       every command of the README's code blocks and of the manual pages'
+#       examples that can run on Linux runs as shown, in the order shown,
+#       on the examples the program ships, and where a block shows a "$ "
+#       transcript, prints what it shows (PROGRAM's folder is the build's);
+#   documents_test.sh liesmich PROGRAM.exe SOURCE_DIR WINE_RUN LINUX_PROGRAM
 #       every German text of the Windows program's --help and failure lines
-#       is in LIESMICH.
+#       is in LIESMICH, and its batch file runs under Wine's cmd.
 # A text is looked for in the page as a reader sees it: rendered, without
 # hyphenation or line breaks, blanks run together, in any letter case.
 set -uo pipefail
 mode=$1
-program=$2
+program=$(readlink -f "$2")
 source_dir=$3
+build=$(dirname "$program")
+pty_run=$build/tests/pty_run
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -100,109 +104,168 @@ manual_pages() {
   done
 }
 
-# The README's code blocks, indented by four blanks, one file each.
-readme_blocks() {
-  awk -v dir="$work/blocks" '
-    function flush() { if (lines != "") { n++; printf "%s", lines > (dir "/" sprintf("%03d", n)); close(dir "/" sprintf("%03d", n)) } lines = "" }
+# The code blocks of a Markdown text on stdin, indented by four blanks or
+# more (in a list item, six), one file each under DIR: 001, 002, ...
+markdown_blocks() {  # markdown_blocks DIR
+  mkdir -p "$1"
+  awk -v dir="$1" '
+    function flush() { if (lines != "") { n++; f = dir "/" sprintf("%03d", n); sub(/\n+$/, "\n", lines); printf "%s", lines > f; close(f) } lines = "" }
     /^    / && (blank || inblock) {
       if (!inblock) { match($0, /^ +/); indent = RLENGTH }
       inblock = 1; lines = lines substr($0, indent + 1) "\n"; next }
     /^$/ { if (inblock) { lines = lines "\n" } blank = 1; next }
     { if (inblock) flush(); inblock = 0; blank = 0 }
-    END { if (inblock) flush() }' "$source_dir/README.md"
+    END { if (inblock) flush() }'
 }
 
-# The objects and images the README's examples name.
-make_fixtures() {
-  local examples=$source_dir/examples
-  cp "$examples/cube.b3d" baum_links.b3d
-  cp "$examples/cube.b3d" baum.b3d
-  gzip -c baum.b3d > baum.b3d.gz
-  cp "$examples/signal.b3d" signal_links.b3d
-  printf '[MeshBuilder]\nVertex 0,0,0\nVertex 1,0,0\nVertex 1,1,0\nFace 0,1,2\n[Texture]\nLoad schild.png\n' > schild_links.b3d
-  mkdir -p Railway/Object/MeineStrecke/Signale
-  cp "$examples/signal.b3d" Railway/Object/MeineStrecke/Signale/hp_links.b3d
-  cp "$examples/cube.b3d" "Railway/Object/MeineStrecke/kiste links_links.b3d"
-  cp "$examples/cube.b3d" in.b3d
-  if has_imagemagick; then convert -size 2x1 xc:red schild.png; fi
+# The examples of a manual page (between .EX and .EE), one file each under
+# DIR, with the page's escapes turned back into the characters shown.
+manual_page_blocks() {  # manual_page_blocks PAGE DIR
+  mkdir -p "$2"
+  awk -v dir="$2" '
+    /^\.EX/ { n++; f = dir "/" sprintf("%03d", n); inblock = 1; next }
+    /^\.EE/ { close(f); inblock = 0; next }
+    inblock && !/^\./ { print > f }' "$1"
+  local block
+  for block in "$2"/*; do
+    [ -e "$block" ] || continue
+    sed -i 's/\\-/-/g; s/\\e/\\/g; s/\\(aq/'"'"'/g; s/\\(dq/"/g; s/\\&//g; s/\\(ti/~/g; s/\\(ha/^/g' "$block"
+  done
+}
+
+# The commands of a document's blocks, in the order shown, written as one
+# script that a newcomer's shell would run: the blocks share the shell, its
+# folder and its variables. Each block's output goes to a file of its own.
+#   - A "$ " block is a transcript: each command runs, and what it prints
+#     must be what the lines after it show.
+#   - "$ b3d-mirror" alone, then the dialogue, is typed on a pseudo-terminal
+#     with the two names the transcript shows.
+#   - make install is the build's own install into the prefix it names;
+#     make's other targets (they build and test), sudo and apt-get are left
+#     out, and so is convert where ImageMagick is missing.
+# A plain block must end with 0, and so must each line of it.
+document_script() {  # document_script BLOCKS_DIR SCRIPT
+  local block line name n=0 source target expected
+  {
+    echo 'set -e'
+    echo 'exec 3>&2'
+    echo 'trap '"'"'echo "stopped in block $block" >&3'"'"' EXIT'
+  } > "$2"
+  for block in "$1"/[0-9][0-9][0-9]; do
+    [ -e "$block" ] || continue
+    name=$(basename "$block")
+    # A form with placeholders, as in a synopsis, is no command.
+    grep -qE 'SOURCE TARGET|QUELLE ZIEL|\[--\]|NNN' "$block" && continue
+    printf 'block=%s\nexec > "%s.out" 2>&1\n' "$name" "$block" >> "$2"
+    if grep -qx '\$ b3d-mirror' "$block"; then
+      source=$(grep -A1 'Endung ein:' "$block" | tail -n 1)
+      target=$(grep -A1 'Zieldatei bekommen?' "$block" | tail -n 1)
+      printf '"$PTY_RUN" b3d-mirror %q %q\n' "$source" "$target" >> "$2"
+      printf 'test -s %q\n' "$target" >> "$2"
+      continue
+    fi
+    if head -n 1 "$block" | grep -q '^\$ '; then
+      expected=$block.expected
+      : > "$expected"
+      echo 'set +e' >> "$2"
+      n=0
+      while IFS= read -r line || [ -n "$line" ]; do
+        if [ "${line#\$ }" != "$line" ]; then
+          [ $n -eq 0 ] || printf '@@@\n' >> "$expected"
+          n=$((n + 1))
+          printf '%s\nstatus=$?; echo @@@; (exit $status)\n' "${line#\$ }" >> "$2"
+        elif [ -n "$line" ]; then
+          printf '%s\n' "$line" >> "$expected"
+        fi
+      done < "$block"
+      printf '@@@\n' >> "$expected"
+      echo 'set -e' >> "$2"
+      continue
+    fi
+    while IFS= read -r line || [ -n "$line" ]; do
+      # The package's folders, where no package is installed: the same
+      # files where the document's make install put them.
+      [ -e /usr/share/doc/b3d-mirror ] ||
+        line=${line//\/usr\/share\/doc\/b3d-mirror\//\$HOME/.local/share/doc/b3d-mirror/}
+      case "$line" in
+        'make install PREFIX='*)
+          printf 'cmake --install "$BUILD" --prefix %s >/dev/null\n' "${line#make install PREFIX=}" ;;
+        make\ * | sudo\ * | apt-get\ *) echo ": left out: $line" ;;
+        convert\ *) if has_imagemagick; then printf '%s\n' "$line"; else echo ": left out: $line"; fi ;;
+        *) printf '%s\n' "$line" ;;
+      esac
+    done < "$block" >> "$2"
+  done
+  printf 'block=\ntrap - EXIT\n' >> "$2"
 }
 
 has_imagemagick() { convert -version 2>/dev/null | grep -q ImageMagick; }
 
-# A block of commands runs under bash in a folder of fixtures, with the
-# program first on the PATH; it must end with 0. A line that starts the
-# dialogue (no names) needs a person, and is left out.
-run_block() {  # run_block FILE
-  local here=$work/run.$(basename "$1")
-  mkdir -p "$here"
-  grep -vE '^b3d-mirror *(<|$)' "$1" > "$1.run"
-  (cd "$here" && make_fixtures && PATH=$work/bin:$PATH bash -e "$1.run" > out 2>&1) ||
-    fail "README block fails: $(cat "$1") -- $(cat "$here/out")"
-  for made in baum_rechts.b3d; do
-    if grep -q "$made" "$1" && [ ! -s "$here/$made" ]; then fail "README block made no $made: $(cat "$1")"; fi
-  done
-  if grep -q 'find ' "$1"; then
-    [ -s "$here/Railway/Object/MeineStrecke/Signale/hp_rechts.b3d" ] &&
-      [ -s "$here/Railway/Object/MeineStrecke/kiste links_rechts.b3d" ] ||
-      fail "README block mirrors no tree: $(cat "$1")"
+# Runs a document's script as a newcomer would: a home of its own, the
+# system's PATH (the program is found where the document puts it), the
+# home as the folder it starts in. Then each transcript's output is
+# compared with what it shows.
+run_document() {  # run_document NAME BLOCKS_DIR HOME [PATH]
+  local script=$2/script.sh block path=${4:-/usr/local/bin:/usr/bin:/bin}
+  document_script "$2" "$script"
+  mkdir -p "$3"
+  if ! (cd "$3" && env -i HOME="$3" PATH="$path" LC_ALL=C.UTF-8 \
+          BUILD="$build" PTY_RUN="$pty_run" bash "$script" 2> "$2/stderr"); then
+    block=$(sed -n 's/^stopped in block //p' "$2/stderr")
+    fail "$1: a command fails: block $block: $(cat "$2/$block" 2>/dev/null) -- $(cat "$2/$block.out" 2>/dev/null)"
+    return
   fi
+  for block in "$2"/*.expected; do
+    [ -e "$block" ] || continue
+    tr -d '\r' < "${block%.expected}.out" | grep -v '^$' > "${block%.expected}.printed"
+    cmp -s "$block" "${block%.expected}.printed" ||
+      fail "$1: a transcript prints what it does not show: $(cat "${block%.expected}") -- $(diff "$block" "${block%.expected}.printed")"
+  done
 }
 
-# A transcript: its "$ " commands run in turn in one shell, in a folder of
-# fixtures, and the lines after each are what it prints.
-run_transcript() {  # run_transcript FILE
-  local here=$work/run.$(basename "$1") line expected=$work/expected.$(basename "$1")
-  mkdir -p "$here"
-  (cd "$here" && make_fixtures)
-  : > "$1.sh"
-  : > "$expected"
-  echo 'exec 2>&1' >> "$1.sh"
-  while IFS= read -r line || [ -n "$line" ]; do
-    if [ "${line#\$ }" != "$line" ]; then
-      [ ! -s "$1.sh.started" ] || printf '@@@\n' >> "$expected"
-      printf '%s\n' "${line#\$ }" 'status=$?; echo @@@; (exit $status)' >> "$1.sh"
-      echo started > "$1.sh.started"
-    elif [ -n "$line" ]; then
-      printf '%s\n' "$line" >> "$expected"
-    fi
-  done < "$1"
-  printf '@@@\n' >> "$expected"
-  (cd "$here" && PATH=$work/bin:$PATH bash "$1.sh" | tr -d '\r' | grep -v '^$') > "$here/printed"
-  cmp -s "$expected" "$here/printed" ||
-    fail "README transcript prints what it does not show: $(diff "$expected" "$here/printed")"
+# What each part of the README leaves behind, for a newcomer who ran it.
+#   expect_made NAME HOME EXAMPLES MIRRORED_FOLDER FILE...
+expect_made() {
+  local name=$1 home=$2 examples=$2/$3 mirrored=$2/$4 file
+  shift 4
+  [ "$(env -i HOME="$home" PATH="$home/.local/bin:/usr/bin:/bin" sh -c 'command -v b3d-mirror')" = \
+    "$home/.local/bin/b3d-mirror" ] || fail "$name: b3d-mirror is not where the README installs it"
+  env -i HOME="$home" PATH="$home/.local/bin:/usr/bin:/bin" man -w b3d-mirror 2>/dev/null |
+    grep -q "^$home/.local/share/man/" || fail "$name: man finds no installed page"
+  for file in "$@"; do
+    [ -s "$examples/$file" ] || fail "$name: the README made no $file"
+  done
+  [ -f "$examples/fence.png" ] || fail "$name: no example texture copied"
+  cmp -s "$examples/fence.png" "$mirrored/fence.png" || fail "$name: the folder's texture was not copied"
+  "$program" "$examples/signal.b3d" "$home/signal.expected" &&
+    cmp -s "$home/signal.expected" "$mirrored/signal.b3d" || fail "$name: the folder's signal was not mirrored"
 }
 
 readme() {
-  mkdir -p "$work/blocks" "$work/bin"
-  ln -s "$program" "$work/bin/b3d-mirror"
-  readme_blocks
-  local block first ran=0 kinds=""
-  for block in "$work"/blocks/*; do
-    first=$(grep -v '^#' "$block" | grep -m 1 .)
-    # A form with placeholders, as in a synopsis, is no command.
-    grep -qE 'SOURCE TARGET|QUELLE ZIEL|\[--\]|NNN' "$block" && continue
-    case "$first" in
-      # The dialogue needs a person; make and apt-get build and install.
-      '$ b3d-mirror' | '$ make run' | make* | sudo* | cmake* | "Dieses Programm"*) continue ;;
-      # convert is ImageMagick's, where it is installed.
-      convert*) has_imagemagick || continue
-                run_block "$block" ;;
-      '$ '*) run_transcript "$block" ;;
-      b3d-mirror* | for\ * | find\ * | gzip\ * | diff\ *) run_block "$block" ;;
-      *) continue ;;
-    esac
-    ran=$((ran + 1))
-    kinds="$kinds $(printf '%s' "$first" | cut -d' ' -f1-3)"
-  done
-  # What the README must show, and this test must have run.
-  for wanted in "for f in" "find Railway" "b3d-mirror - -" "b3d-mirror --help"; do
-    grep -q -- "$wanted" "$work"/blocks/* || fail "the README shows no »$wanted«"
-  done
-  [ $ran -ge 6 ] || fail "only $ran README blocks ran:$kinds"
+  local readme=$source_dir/README.md
+  # German first, then English: each read and run on its own.
+  sed '/^## In English/,$d' "$readme" | markdown_blocks "$work/de"
+  sed -n '/^## In English/,$p' "$readme" | markdown_blocks "$work/en"
+  run_document "README (German)" "$work/de" "$work/home-de"
+  run_document "README (English)" "$work/en" "$work/home-en"
+  expect_made "README (German)" "$work/home-de" b3d-beispiele b3d-gespiegelt \
+    signal_gespiegelt.b3d cube_gespiegelt.b3d fence_gespiegelt.csv signal_zurueck.b3d
+  expect_made "README (English)" "$work/home-en" b3d-examples b3d-mirrored \
+    signal_mirrored.b3d cube_mirrored.b3d fence_mirrored.csv signal_back.b3d
+  grep -q 'fence_gespiegelt.png' "$work/home-de/b3d-beispiele/fence_gespiegelt.csv" ||
+    fail "README (German): the mirrored fence does not load the mirrored texture"
+  manual_page_blocks "$source_dir/doc/b3d-mirror.de.1" "$work/page-de"
+  manual_page_blocks "$source_dir/doc/b3d-mirror.1" "$work/page-en"
+  [ -e "$work/page-de/001" ] || fail "the German manual page shows no example"
+  [ -e "$work/page-en/001" ] || fail "the English manual page shows no example"
+  # Each manual page's examples, after that language's README, with the
+  # program where the README installed it.
+  run_document "b3d-mirror.de.1" "$work/page-de" "$work/home-de" "$work/home-de/.local/bin:/usr/bin:/bin"
+  run_document "b3d-mirror.1" "$work/page-en" "$work/home-en" "$work/home-en/.local/bin:/usr/bin:/bin"
 }
 
 liesmich() {
-  local wine_run=$4 page=$source_dir/doc/LIESMICH-windows.txt
+  local wine_run=$4 linux_program=$5 page=$source_dir/doc/LIESMICH-windows.txt
   flatten < "$page" > "$work/liesmich.txt"
   "$wine_run" "$program" --help | tr -d '\r' | help_texts > "$work/help"
   [ -s "$work/help" ] || fail "no texts found in the Windows --help"
@@ -216,6 +279,33 @@ liesmich() {
       sed 's/^b3d-mirror: //; s/: -x$//' >> "$work/lines"
   done
   expect_in "LIESMICH (the failure lines)" "$work/liesmich.txt" < "$work/lines"
+  liesmich_batch_file "$page" "$wine_run"
+}
+
+# LIESMICH's batch file, run by Wine's cmd beside the program and the
+# examples as the zip holds them: every object mirrored as the Linux
+# program mirrors it, every other file copied.
+liesmich_batch_file() {  # liesmich_batch_file PAGE WINE_RUN
+  local here=$work/batch example name
+  mkdir -p "$here/examples"
+  awk '/^    @echo off/ { f = 1 } f { print substr($0, 5) } f && /^    b3d-mirror %1/ { exit }' "$1" |
+    sed 's/$/\r/' > "$here/spiegeln.cmd"
+  [ -s "$here/spiegeln.cmd" ] || { fail "LIESMICH shows no batch file"; return; }
+  cp "$program" "$here/b3d-mirror.exe"
+  cp "$source_dir"/examples/* "$here/examples/"
+  cp "$source_dir/examples/cube.b3d" "$here/examples/GROSS.B3D"
+  # The Wine user (nobody when run as root) must write there.
+  if [ "$(id -u)" -eq 0 ]; then chown -R 65534:65534 "$work" "$here"; fi
+  (cd "$here" && "$2" --cmd spiegeln.cmd > out 2>&1) || fail "LIESMICH's batch file fails: $(cat "$here/out")"
+  for example in "$here"/examples/*; do
+    name=$(basename "$example")
+    case "$name" in
+      *.[bB]3[dD] | *.[cC][sS][vV])
+        "$linux_program" "$example" "$here/expected" >/dev/null 2>&1
+        cmp -s "$here/expected" "$here/gespiegelt/$name" || fail "LIESMICH's batch file did not mirror $name" ;;
+      *) cmp -s "$example" "$here/gespiegelt/$name" || fail "LIESMICH's batch file did not copy $name" ;;
+    esac
+  done
 }
 
 case "$mode" in
