@@ -32,7 +32,7 @@ installed=yes
 [ "$(command -v b3d-mirror)" = /usr/bin/b3d-mirror ] || fail "b3d-mirror is not on PATH"
 doc=/usr/share/doc/b3d-mirror
 for file in /usr/share/man/man1/b3d-mirror.1.gz /usr/share/man/de/man1/b3d-mirror.1.gz \
-            "$doc/copyright" "$doc/changelog.Debian.gz"; do
+            "$doc/copyright" "$doc/changelog.Debian.gz" "$doc/README.md" "$doc/examples/fence.png"; do
   dpkg -L b3d-mirror | grep -qx "$file" || fail "$file is not in the package"
 done
 ls "$doc"/examples/*.b3d >/dev/null 2>&1 || fail "no b3d example in $doc/examples"
