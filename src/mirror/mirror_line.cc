@@ -385,6 +385,25 @@ int MirrorInWindow(const uint8_t* line, int length, int from, uint8_t* out, Comm
   return CopyWhole(w, out);
 }
 
+#ifndef NDEBUG
+// Debug builds take every line that the window told the long way too, in
+// a line buffer of their own: both ways must give the same bytes and the
+// same command.
+LineBuffer g_check_line;
+uint8_t g_check_scratch[MirrorRoom(LineBuffer::kCapacity)];
+
+void CheckAgainstTheLongWay(const uint8_t* line, int length, int from, Format format,
+                            const uint8_t* written, int written_length, Command command) {
+  assert(length <= LineBuffer::kCapacity);
+  g_check_line.Clear();
+  g_check_line.AppendBytes(line, length);
+  Command long_way = MirrorLineTheLongWay(g_check_line, from, format, g_check_scratch);
+  assert(long_way == command);
+  assert(g_check_line.Length() == written_length);
+  assert(std::memcmp(g_check_line.Bytes(), written, static_cast<size_t>(written_length)) == 0);
+}
+#endif
+
 }  // namespace
 
 int MirrorLineTo(const uint8_t* line, int length, int from, Format format, std::span<uint8_t> out,
@@ -404,6 +423,9 @@ int MirrorLineTo(const uint8_t* line, int length, int from, Format format, std::
       break;
   }
   assert(written == kCannotTell || (written >= 0 && written <= length + LineBuffer::kGrowth));
+#ifndef NDEBUG
+  if (written != kCannotTell) CheckAgainstTheLongWay(line, length, from, format, out.data(), written, command);
+#endif
   return written;
 }
 
