@@ -44,6 +44,29 @@ TEST(ByteWords, SearchesMatchAByteByByteLook) {
   }
 }
 
+// The mask of 64 bytes from every offset, for classes of one, two and three
+// values, against a look at each byte.
+TEST(ByteWords, TheMaskOf64BytesMarksEachByteOfTheClass) {
+  const uint8_t alphabet[] = {',', ';', '\r', '\n', 26, 'x', ' ', '\t', 0x80, 0xff, 0, 0x2c + 0x80};
+  uint32_t seed = 7;
+  std::vector<uint8_t> bytes(64 + 40);
+  for (uint8_t& b : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    b = alphabet[(seed >> 16) % sizeof alphabet];
+  }
+  const uint8_t classes[][3] = {{',', ',', ','}, {' ', '\t', '\t'}, {'\r', '\n', 26}, {0, 0xff, ';'}};
+  for (const uint8_t* c : classes) {
+    for (int from = 0; from < 40; ++from) {
+      uint64_t expected = 0;
+      for (int i = 0; i < 64; ++i) {
+        uint8_t b = bytes[static_cast<size_t>(from + i)];
+        if (b == c[0] || b == c[1] || b == c[2]) expected |= uint64_t{1} << i;
+      }
+      ASSERT_EQ(BytesAmong(bytes.data() + from, c[0], c[1], c[2]), expected) << from;
+    }
+  }
+}
+
 TEST(ByteWords, CopiesEveryLength) {
   uint8_t from[300], to[300];
   for (int i = 0; i < 300; ++i) from[i] = static_cast<uint8_t>(i * 7);

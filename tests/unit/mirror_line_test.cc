@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,130 +47,228 @@ struct LineCase {
   const char* written;  // nullptr: the line stays as it is
 };
 
+// Lines of both formats, each with its mirror image.
+const LineCase kLineCases[] = {
+    // faces keep their layout and their word
+    {kB3d, "Face2 0,1,2,3", "Face2 3,2,1,0"},
+    {kB3d, "Face 0,1,2,3 ; Oberseite", "Face 3,2,1,0 ; Oberseite"},
+    {kB3d, "face 1 ,2 ,3", "face 3 ,2 ,1"},
+    {kB3d, "face 1,2,3,", "face 3,2,1,"},
+    {kB3d, "face 1,2,3,,", "face 3,2,1,,"},
+    {kB3d, "Face                      0,1,2,3", "Face                      3,2,1,0"},
+    {kB3d, "Face2\t0,1,2,3", "Face2\t3,2,1,0"},
+    {kB3d, "face 0, 1, 2", "face 2, 1, 0"},
+    {kB3d, "FACE 4,5,6", "FACE 6,5,4"},
+    {kB3d, "face 1 2 3", nullptr},
+    {kB3d, "facet 1,2,3", nullptr},
+    {kB3d, "face1,2,3", nullptr},
+    {kB3d, "face", nullptr},
+    {kB3d, "face ", nullptr},
+    {kB3d, "face 1", nullptr},
+    {kB3d, "face 1,2", "face 2,1"},
+    {kB3d, "\tface 0,1,2", "\tface 2,1,0"},
+    {kB3d, "  face 1,2,3", "  face 3,2,1"},
+    {kB3d, "Face 1,2,3,4", "Face 4,3,2,1"},
+    {kB3d, "face 10,20,30", "face 30,20,10"},
+    {kB3d, "face 1,2,3,4,5,6", "face 6,5,4,3,2,1"},
+    {kB3d, "face 1, 2, 3, 4", "face 4, 3, 2, 1"},
+    {kB3d, "face 1,  2,3", "face 3,  2,1"},
+    {kB3d, "face  1,2,3", "face  3,2,1"},
+    {kB3d, "face 1,2,3 ", "face 3,2,1 "},
+    {kB3d, "face 1 ,2,3,4", "face 4 ,3,2,1"},
+    {kB3d, "face 1,2,3,4 5", "face 4 5,3,2,1"},
+    {kB3d, "face 1,,3,4", "face 4,3,,1"},
+    {kB3d, "face 1, ,3,4", "face 4, 3,,1"},
+    {kB3d, "Face2 3,2,1,0,", "Face2 0,1,2,3,"},
+    {kB3d, "face 1,2,3,4,\t", "face 4,3,2,1,\t"},
+    {kB3d, "face 1,2,3,4\t,", "face 4,3,2,1\t,"},
+    {kB3d, "face;1,2,3", nullptr},
+    {kB3d, "face2;", nullptr},
+    {kB3d, "face 1,2;3,4", "face 2,1;3,4"},
+    {kB3d, "Face ,1,2,3", "Face ,3,2,1"},
+    {kB3d, "Face , ,1,2", "Face , ,2,1"},
+    {kB3d, "AddFace 0,1,2", "AddFace 2,1,0"},
+    // signs: every x component by one toggle
+    {kB3d, "TranslateALL -0.5,2.051,6.7", "TranslateALL 0.5,2.051,6.7"},
+    {kB3d, "TRANSLATEALL +0.718,+0.000,+0.000", "TRANSLATEALL -0.718,+0.000,+0.000"},
+    {kB3d, "Rotateall 0,1,0,90", "Rotateall 0,-1,-0,90"},
+    {kB3d, "VERTEX 1,2,3", "VERTEX -1,2,3"},
+    {kB3d, "  Vertex 1,2,3", "  Vertex -1,2,3"},
+    {kB3d, " vertex 1,2,3", " vertex -1,2,3"},
+    {kB3d, "AddVertex 1,2,3", "AddVertex -1,2,3"},
+    {kB3d, "vertex 1,2,3", "vertex -1,2,3"},
+    {kB3d, "vertex -1,2,3", "vertex 1,2,3"},
+    {kB3d, "Vertex 1,-2,3", "Vertex -1,-2,3"},
+    {kB3d, "vertex -1,-2,3", "vertex 1,-2,3"},
+    {kB3d, "vertex 0,0,0", "vertex -0,0,0"},
+    {kB3d, "vertex  1", "vertex  -1"},
+    {kB3d, "vertex  -1", "vertex  1"},
+    {kB3d, "vertex-1,2,3", nullptr},
+    {kB3d, "vertex1,2,3", nullptr},
+    {kB3d, "vertex", nullptr},
+    {kB3d, "vertex ", nullptr},
+    {kB3d, "vertex -", "vertex "},
+    {kB3d, "Vertex  -1.8, 0.3,24.7", "Vertex  1.8, 0.3,24.7"},
+    {kB3d, "Vertex +1.5,0,0", "Vertex -1.5,0,0"},
+    {kB3d, "vertex 2.2,4.00,-0.8;0", "vertex -2.2,4.00,-0.8;0"},
+    {kB3d, "Vertex -1,2,3,-0.5,1,0", "Vertex 1,2,3,0.5,1,0"},
+    {kB3d, "Vertex 1,2,3,", "Vertex -1,2,3,"},
+    {kB3d, "vertex\t1,2,3, 0.5,0,1", "vertex\t-1,2,3, -0.5,0,1"},
+    {kB3d, "vertex ,2,3", nullptr},
+    {kB3d, "vertex ;1,2,3", nullptr},
+    {kB3d, "vertex 1,2,3;,4", "vertex -1,2,3;,4"},
+    {kB3d, "translate 9,0,0", "translate -9,0,0"},
+    {kB3d, "TRANSLATE 1,0,0", "TRANSLATE -1,0,0"},
+    {kB3d, "TranslateAll -2.5, 0, 125", "TranslateAll 2.5, 0, 125"},
+    {kB3d, "Translate\t1,2,3", "Translate\t-1,2,3"},
+    {kB3d, "translate +3,1", "translate -3,1"},
+    {kB3d, "Rotate 0,1,0,30", "Rotate 0,-1,-0,30"},
+    {kB3d, "rotateall 1, -1,+1, 45", "rotateall 1, 1,-1, 45"},
+    {kB3d, "Shear 1,0,0,0,1,0,0.5", "Shear -1,0,0,-0,1,0,0.5"},
+    {kB3d, "SHEARALL 1,0,0,0,1,0,0.5", "SHEARALL -1,0,0,-0,1,0,0.5"},
+    // no command of the rules
+    {kB3d, "Translation 1,2,3", nullptr},
+    {kB3d, "Translate,5,0,0", nullptr},
+    {kB3d, "Rotate,0,1,0,30", nullptr},
+    {kB3d, "Translate ; 1,2,3", nullptr},
+    {kB3d, "Scale -1,1,1", nullptr},
+    {kB3d, "Cube 1,2,3", nullptr},
+    {kB3d, "[MeshBuilder]", nullptr},
+    {kB3d, "# comment 1,2,3", nullptr},
+    {kB3d, "; vertex 1,2,3", nullptr},
+    {kB3d, "", nullptr},
+    // CSV
+    {kCsv, "AddVertex, 1, 2, 3, -0.5, 0, 1", "AddVertex, -1, 2, 3, 0.5, 0, 1"},
+    {kCsv, "AddVertex,-1.25,0,4", "AddVertex,1.25,0,4"},
+    {kCsv, "AddFace, 0, 1, 2, 3", "AddFace, 3, 2, 1, 0"},
+    {kCsv, "AddFace2,0,1,2,", "AddFace2,2,1,0,"},
+    {kCsv, "Addface,1,2,3 ;Deckel", "Addface,3,2,1 ;Deckel"},
+    {kCsv, "Translate, 5, 0, 0", "Translate, -5, 0, 0"},
+    {kCsv, "RotateAll,0,1,0,90", "RotateAll,0,-1,-0,90"},
+    {kCsv, "ShearAll, 1, 0, 0, 0, 1, 0, 0.5", "ShearAll, -1, 0, 0, -0, 1, 0, 0.5"},
+    {kCsv, "Vertex,1,2,3", "Vertex,-1,2,3"},
+    {kCsv, "AddVertex 1,2,3", nullptr},
+    {kCsv, "CreateMeshBuilder", nullptr},
+    {kCsv, "SetTextureCoordinates, 0, 1, 0", nullptr},
+    {kCsv, "Cylinder, 16, 1, 1, 2", nullptr},
+    {kCsv, "AddFace, ,1,2,3", "AddFace, ,3,2,1"},
+    {kCsv, "  AddVertex , 1,2,3", "  AddVertex , -1,2,3"},
+    {kCsv, "\tADDFACE,0,1,2", "\tADDFACE,2,1,0"},
+    {kCsv, "addvertex,1,2,3,1,0,0", "addvertex,-1,2,3,-1,0,0"},
+    {kCsv, "AddVertex,+1,2", "AddVertex,-1,2"},
+    {kCsv, "Face2, 0, 1, 2", "Face2, 2, 1, 0"},
+    {kCsv, "TranslateAll\t,\t1", "TranslateAll\t,\t-1"},
+    {kCsv, "Translate,,5", nullptr},
+    {kCsv, "AddVertex", nullptr},
+    {kCsv, "AddVertex;1,2", nullptr},
+    {kCsv, "AddVertex,1,2,3;,4", "AddVertex,-1,2,3;,4"},
+    {kCsv, "Add Vertex, 1, 2, 3", nullptr},
+    {kCsv, "AddFaces, 0, 1, 2", nullptr},
+    {kCsv, "AddFace,0", nullptr},
+    {kCsv, "AddFace,0,1 2,3", "AddFace,3,1 2,0"},
+};
+
+std::string Written(const LineCase& c) { return c.written != nullptr ? c.written : c.read; }
+
 TEST(MirrorLine, LinesAsReadAndAsWritten) {
-  const LineCase cases[] = {
-      // faces keep their layout and their word
-      {kB3d, "Face2 0,1,2,3", "Face2 3,2,1,0"},
-      {kB3d, "Face 0,1,2,3 ; Oberseite", "Face 3,2,1,0 ; Oberseite"},
-      {kB3d, "face 1 ,2 ,3", "face 3 ,2 ,1"},
-      {kB3d, "face 1,2,3,", "face 3,2,1,"},
-      {kB3d, "face 1,2,3,,", "face 3,2,1,,"},
-      {kB3d, "Face                      0,1,2,3", "Face                      3,2,1,0"},
-      {kB3d, "Face2\t0,1,2,3", "Face2\t3,2,1,0"},
-      {kB3d, "face 0, 1, 2", "face 2, 1, 0"},
-      {kB3d, "FACE 4,5,6", "FACE 6,5,4"},
-      {kB3d, "face 1 2 3", nullptr},
-      {kB3d, "facet 1,2,3", nullptr},
-      {kB3d, "face1,2,3", nullptr},
-      {kB3d, "face", nullptr},
-      {kB3d, "face ", nullptr},
-      {kB3d, "face 1", nullptr},
-      {kB3d, "face 1,2", "face 2,1"},
-      {kB3d, "\tface 0,1,2", "\tface 2,1,0"},
-      {kB3d, "  face 1,2,3", "  face 3,2,1"},
-      {kB3d, "Face 1,2,3,4", "Face 4,3,2,1"},
-      {kB3d, "face 10,20,30", "face 30,20,10"},
-      {kB3d, "face 1,2,3,4,5,6", "face 6,5,4,3,2,1"},
-      {kB3d, "face 1, 2, 3, 4", "face 4, 3, 2, 1"},
-      {kB3d, "face 1,  2,3", "face 3,  2,1"},
-      {kB3d, "face  1,2,3", "face  3,2,1"},
-      {kB3d, "face 1,2,3 ", "face 3,2,1 "},
-      {kB3d, "face 1 ,2,3,4", "face 4 ,3,2,1"},
-      {kB3d, "face 1,2,3,4 5", "face 4 5,3,2,1"},
-      {kB3d, "face 1,,3,4", "face 4,3,,1"},
-      {kB3d, "face 1, ,3,4", "face 4, 3,,1"},
-      {kB3d, "Face2 3,2,1,0,", "Face2 0,1,2,3,"},
-      {kB3d, "face 1,2,3,4,\t", "face 4,3,2,1,\t"},
-      {kB3d, "face 1,2,3,4\t,", "face 4,3,2,1\t,"},
-      {kB3d, "face;1,2,3", nullptr},
-      {kB3d, "face2;", nullptr},
-      {kB3d, "face 1,2;3,4", "face 2,1;3,4"},
-      {kB3d, "Face ,1,2,3", "Face ,3,2,1"},
-      {kB3d, "Face , ,1,2", "Face , ,2,1"},
-      {kB3d, "AddFace 0,1,2", "AddFace 2,1,0"},
-      // signs: every x component by one toggle
-      {kB3d, "TranslateALL -0.5,2.051,6.7", "TranslateALL 0.5,2.051,6.7"},
-      {kB3d, "TRANSLATEALL +0.718,+0.000,+0.000", "TRANSLATEALL -0.718,+0.000,+0.000"},
-      {kB3d, "Rotateall 0,1,0,90", "Rotateall 0,-1,-0,90"},
-      {kB3d, "VERTEX 1,2,3", "VERTEX -1,2,3"},
-      {kB3d, "  Vertex 1,2,3", "  Vertex -1,2,3"},
-      {kB3d, " vertex 1,2,3", " vertex -1,2,3"},
-      {kB3d, "AddVertex 1,2,3", "AddVertex -1,2,3"},
-      {kB3d, "vertex 1,2,3", "vertex -1,2,3"},
-      {kB3d, "vertex -1,2,3", "vertex 1,2,3"},
-      {kB3d, "Vertex 1,-2,3", "Vertex -1,-2,3"},
-      {kB3d, "vertex -1,-2,3", "vertex 1,-2,3"},
-      {kB3d, "vertex 0,0,0", "vertex -0,0,0"},
-      {kB3d, "vertex  1", "vertex  -1"},
-      {kB3d, "vertex  -1", "vertex  1"},
-      {kB3d, "vertex-1,2,3", nullptr},
-      {kB3d, "vertex1,2,3", nullptr},
-      {kB3d, "vertex", nullptr},
-      {kB3d, "vertex ", nullptr},
-      {kB3d, "vertex -", "vertex "},
-      {kB3d, "Vertex  -1.8, 0.3,24.7", "Vertex  1.8, 0.3,24.7"},
-      {kB3d, "Vertex +1.5,0,0", "Vertex -1.5,0,0"},
-      {kB3d, "vertex 2.2,4.00,-0.8;0", "vertex -2.2,4.00,-0.8;0"},
-      {kB3d, "Vertex -1,2,3,-0.5,1,0", "Vertex 1,2,3,0.5,1,0"},
-      {kB3d, "Vertex 1,2,3,", "Vertex -1,2,3,"},
-      {kB3d, "vertex\t1,2,3, 0.5,0,1", "vertex\t-1,2,3, -0.5,0,1"},
-      {kB3d, "vertex ,2,3", nullptr},
-      {kB3d, "vertex ;1,2,3", nullptr},
-      {kB3d, "vertex 1,2,3;,4", "vertex -1,2,3;,4"},
-      {kB3d, "translate 9,0,0", "translate -9,0,0"},
-      {kB3d, "TRANSLATE 1,0,0", "TRANSLATE -1,0,0"},
-      {kB3d, "TranslateAll -2.5, 0, 125", "TranslateAll 2.5, 0, 125"},
-      {kB3d, "Translate\t1,2,3", "Translate\t-1,2,3"},
-      {kB3d, "translate +3,1", "translate -3,1"},
-      {kB3d, "Rotate 0,1,0,30", "Rotate 0,-1,-0,30"},
-      {kB3d, "rotateall 1, -1,+1, 45", "rotateall 1, 1,-1, 45"},
-      {kB3d, "Shear 1,0,0,0,1,0,0.5", "Shear -1,0,0,-0,1,0,0.5"},
-      {kB3d, "SHEARALL 1,0,0,0,1,0,0.5", "SHEARALL -1,0,0,-0,1,0,0.5"},
-      // no command of the rules
-      {kB3d, "Translation 1,2,3", nullptr},
-      {kB3d, "Translate,5,0,0", nullptr},
-      {kB3d, "Rotate,0,1,0,30", nullptr},
-      {kB3d, "Translate ; 1,2,3", nullptr},
-      {kB3d, "Scale -1,1,1", nullptr},
-      {kB3d, "Cube 1,2,3", nullptr},
-      {kB3d, "[MeshBuilder]", nullptr},
-      {kB3d, "# comment 1,2,3", nullptr},
-      {kB3d, "; vertex 1,2,3", nullptr},
-      {kB3d, "", nullptr},
-      // CSV
-      {kCsv, "AddVertex, 1, 2, 3, -0.5, 0, 1", "AddVertex, -1, 2, 3, 0.5, 0, 1"},
-      {kCsv, "AddVertex,-1.25,0,4", "AddVertex,1.25,0,4"},
-      {kCsv, "AddFace, 0, 1, 2, 3", "AddFace, 3, 2, 1, 0"},
-      {kCsv, "AddFace2,0,1,2,", "AddFace2,2,1,0,"},
-      {kCsv, "Addface,1,2,3 ;Deckel", "Addface,3,2,1 ;Deckel"},
-      {kCsv, "Translate, 5, 0, 0", "Translate, -5, 0, 0"},
-      {kCsv, "RotateAll,0,1,0,90", "RotateAll,0,-1,-0,90"},
-      {kCsv, "ShearAll, 1, 0, 0, 0, 1, 0, 0.5", "ShearAll, -1, 0, 0, -0, 1, 0, 0.5"},
-      {kCsv, "Vertex,1,2,3", "Vertex,-1,2,3"},
-      {kCsv, "AddVertex 1,2,3", nullptr},
-      {kCsv, "CreateMeshBuilder", nullptr},
-      {kCsv, "SetTextureCoordinates, 0, 1, 0", nullptr},
-      {kCsv, "Cylinder, 16, 1, 1, 2", nullptr},
-      {kCsv, "AddFace, ,1,2,3", "AddFace, ,3,2,1"},
-      {kCsv, "  AddVertex , 1,2,3", "  AddVertex , -1,2,3"},
-      {kCsv, "\tADDFACE,0,1,2", "\tADDFACE,2,1,0"},
-      {kCsv, "addvertex,1,2,3,1,0,0", "addvertex,-1,2,3,-1,0,0"},
-      {kCsv, "AddVertex,+1,2", "AddVertex,-1,2"},
-      {kCsv, "Face2, 0, 1, 2", "Face2, 2, 1, 0"},
-      {kCsv, "TranslateAll\t,\t1", "TranslateAll\t,\t-1"},
-      {kCsv, "Translate,,5", nullptr},
-      {kCsv, "AddVertex", nullptr},
-      {kCsv, "AddVertex;1,2", nullptr},
-      {kCsv, "AddVertex,1,2,3;,4", "AddVertex,-1,2,3;,4"},
-      {kCsv, "Add Vertex, 1, 2, 3", nullptr},
-      {kCsv, "AddFaces, 0, 1, 2", nullptr},
-      {kCsv, "AddFace,0", nullptr},
-      {kCsv, "AddFace,0,1 2,3", "AddFace,3,1 2,0"},
-  };
-  for (const LineCase& c : cases) {
-    std::string written = c.written != nullptr ? c.written : c.read;
-    EXPECT_EQ(Mirrored(c.format, c.read), written) << FormatName(c.format) << " line read: «" << c.read << "»";
+  for (const LineCase& c : kLineCases) {
+    EXPECT_EQ(Mirrored(c.format, c.read), Written(c)) << FormatName(c.format) << " line read: «" << c.read << "»";
   }
+}
+
+// The two ways of the mirror, each on its own. The long way takes any line;
+// the fast way tells, or not, from the line's first 64 bytes.
+uint8_t g_scratch[MirrorRoom(LineBuffer::kCapacity)];
+
+std::string TheLongWay(Format format, const std::string& line) {
+  Fill(g_line, line);
+  MirrorLineTheLongWay(g_line, 0, format, g_scratch);
+  return Text(g_line);
+}
+
+// The bytes past the line, which the fast way may read, are ones that would
+// mean something if it took them for the line's.
+std::optional<std::string> TheFastWay(Format format, const std::string& line) {
+  std::string in = line;
+  while (in.size() < line.size() + kMirrorOverrun) in += ",;- +1";
+  std::vector<uint8_t> out(static_cast<size_t>(MirrorRoom(static_cast<int>(line.size()))), '#');
+  Command command;
+  int written = MirrorLineTo(reinterpret_cast<const uint8_t*>(in.data()), static_cast<int>(line.size()), 0,
+                             format, out, command);
+  if (written < 0) return std::nullopt;
+  return std::string(reinterpret_cast<const char*>(out.data()), static_cast<size_t>(written));
+}
+
+TEST(MirrorLine, BothWaysGiveEachLineAsWritten) {
+  int told = 0;
+  for (const LineCase& c : kLineCases) {
+    SCOPED_TRACE(std::string(FormatName(c.format)) + " line read: «" + c.read + "»");
+    EXPECT_EQ(TheLongWay(c.format, c.read), Written(c));
+    std::optional<std::string> fast = TheFastWay(c.format, c.read);
+    if (!fast) continue;
+    ++told;
+    EXPECT_EQ(*fast, Written(c));
+  }
+  // Every line of the table is short: only unusual face lists go the long way.
+  EXPECT_GE(told, static_cast<int>(std::size(kLineCases)) - 5);
+}
+
+// Arguments, words and separators past the first 64 bytes, where the fast
+// way cannot tell: each sign toggle (a minus goes, a plus becomes a minus,
+// anything else gets one) on the long way, and the same toggles in reach of
+// the fast way when the blanks shrink to one.
+TEST(MirrorLine, ArgumentsPastTheFirst64BytesGoTheLongWay) {
+  const std::string far(70, ' ');
+  struct FarCase {
+    Format format;
+    std::string read;
+    std::string written;
+  };
+  const FarCase cases[] = {
+      {kB3d, "Vertex" + far + "+1,2,3,-4", "Vertex" + far + "-1,2,3,4"},
+      {kB3d, "Vertex" + far + "-1,2,3,+4", "Vertex" + far + "1,2,3,-4"},
+      {kB3d, "Vertex" + far + "1,2,3,4", "Vertex" + far + "-1,2,3,-4"},
+      {kB3d, "vertex" + far + "1,2,3", "vertex" + far + "-1,2,3"},
+      {kB3d, "vertex" + far + " ,2,3,	,5", "vertex" + far + " ,2,3,	,5"},
+      {kB3d, "vertex" + far + "1,2,3; ,4", "vertex" + far + "-1,2,3; ,4"},
+      {kB3d, "Vertex 1,2,3," + far + "+4", "Vertex -1,2,3," + far + "-4"},
+      {kB3d, "Vertex 1,2,3," + far + "4,5,6", "Vertex -1,2,3," + far + "-4,5,6"},
+      {kB3d, "Translate" + far + "+5,0,0", "Translate" + far + "-5,0,0"},
+      {kB3d, "RotateAll" + far + "0,+1,1,90", "RotateAll" + far + "0,-1,-1,90"},
+      {kB3d, "Shear" + far + "1,0,0,-0,1,0,0.5", "Shear" + far + "-1,0,0,0,1,0,0.5"},
+      {kB3d, "Face" + far + "0,1,2,3", "Face" + far + "3,2,1,0"},
+      {kB3d, "Face 0,1," + far + "2,3 ;x", "Face 3,2," + far + "1,0 ;x"},
+      {kB3d, "Face 0,1,2" + far + ";0,1", "Face 2,1,0" + far + ";0,1"},
+      {kB3d, far + "Vertex 1,2,3", far + "Vertex -1,2,3"},
+      {kB3d, "Cube" + far + "1,2,3", "Cube" + far + "1,2,3"},
+      {kCsv, "AddVertex," + far + "+1,2,3,-4", "AddVertex," + far + "-1,2,3,4"},
+      {kCsv, "AddVertex" + far + ", 1, 2, 3, 4", "AddVertex" + far + ", -1, 2, 3, -4"},
+      {kCsv, "AddVertex, 1, 2, 3," + far + "-4", "AddVertex, -1, 2, 3," + far + "4"},
+      {kCsv, "Rotate, 0, 1, 1," + far + "+90", "Rotate, 0, -1, -1," + far + "+90"},
+      {kCsv, "AddFace," + far + "0, 1, 2", "AddFace," + far + "2, 1, 0"},
+      {kCsv, far + "AddFace2, 0, 1, 2", far + "AddFace2, 2, 1, 0"},
+      {kCsv, "AddVertex" + far + "1, 2, 3", "AddVertex" + far + "1, 2, 3"},
+  };
+  int long_way = 0;
+  for (const FarCase& c : cases) {
+    SCOPED_TRACE(std::string(FormatName(c.format)) + " line read: «" + c.read + "»");
+    EXPECT_EQ(TheLongWay(c.format, c.read), c.written);
+    EXPECT_EQ(Mirrored(c.format, c.read), c.written);
+    std::optional<std::string> fast = TheFastWay(c.format, c.read);
+    if (fast) {
+      EXPECT_EQ(*fast, c.written);
+    } else {
+      ++long_way;
+    }
+    // With one blank for the 70, the same line is short, and the fast way
+    // tells.
+    std::string near = c.read, near_written = c.written;
+    near.replace(near.find(far), far.size(), " ");
+    near_written.replace(near_written.find(far), far.size(), " ");
+    EXPECT_EQ(TheFastWay(c.format, near), near_written) << "«" << near << "»";
+    EXPECT_EQ(TheLongWay(c.format, near), near_written) << "«" << near << "»";
+  }
+  EXPECT_GE(long_way, 15);
 }
 
 TEST(MirrorLine, AByteOrderMarkBeforeTheFirstLineStays) {
@@ -320,15 +419,56 @@ std::string RandomLine(uint32_t& seed, int i) {
   return line;
 }
 
+// Random lines whose arguments often lie past the first 64 bytes: a word,
+// then blanks, a few of them or a long run, then arguments with and without
+// signs, each with blanks around it, and now and then a comment.
+std::string RandomFarLine(uint32_t& seed) {
+  const char* heads[] = {"Vertex",    "vertex ",   "AddVertex,", "AddVertex", "Translate", "TranslateAll,",
+                         "Rotate",    "RotateAll,", "Shear",     "ShearAll,", "Face",      "Face2",
+                         "AddFace,",  "addface2",   "Cube",      "\tVertex",  ""};
+  constexpr size_t kHeads = sizeof heads / sizeof heads[0];
+  auto next = [&](uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return ((seed >> 16) & 0x7fff) % below;
+  };
+  auto blanks = [&] {
+    uint32_t kind = next(8);
+    size_t count = kind < 4 ? 0 : kind < 6 ? 1 + next(3) : 30 + next(60);
+    std::string run;
+    for (size_t k = 0; k < count; ++k) run += next(5) == 0 ? '\t' : ' ';
+    return run;
+  };
+  std::string line = heads[next(kHeads)] + blanks();
+  uint32_t arguments = 1 + next(8);
+  for (uint32_t a = 0; a < arguments; ++a) {
+    if (a > 0) line += ',' + blanks();
+    const char* signs[] = {"", "", "-", "+"};
+    if (next(6) != 0) line += std::string(signs[next(4)]) + std::to_string(next(1000)) + blanks();
+  }
+  if (next(8) == 0) line += ";" + blanks() + "-1,+2";
+  return line;
+}
+
+// Each line three ways: as the run takes it, the long way, and the fast way
+// where it tells.
 TEST(MirrorLine, TheRulesMatchTheirWrittenForm) {
   uint32_t seed = 12345;
+  int told = 0, not_told = 0;
   for (int i = 0; i < 60000; ++i) {
-    std::string line = RandomLine(seed, i);
+    std::string line = i % 2 == 0 ? RandomLine(seed, i) : RandomFarLine(seed);
     for (Format format : {kB3d, kCsv}) {
-      ASSERT_EQ(Mirrored(format, line), ByTheRules(format, line))
-          << FormatName(format) << " line read: «" << line << "»";
+      std::string expected = ByTheRules(format, line);
+      ASSERT_EQ(Mirrored(format, line), expected) << FormatName(format) << " line read: «" << line << "»";
+      ASSERT_EQ(TheLongWay(format, line), expected) << FormatName(format) << " line read: «" << line << "»";
+      std::optional<std::string> fast = TheFastWay(format, line);
+      ++(fast ? told : not_told);
+      if (fast) {
+        ASSERT_EQ(*fast, expected) << FormatName(format) << " line read: «" << line << "»";
+      }
     }
   }
+  EXPECT_GE(told, 30000);
+  EXPECT_GE(not_told, 10000);
 }
 
 // The same lines through the whole run, as most lines go: mirrored from
@@ -338,10 +478,13 @@ TEST(MirrorLine, TheRunMirrorsEveryLineByTheRules) {
   for (int object = 0; object < 40; ++object) {
     std::string source, expected[2];
     for (int i = 0; i < 1000; ++i) {
-      std::string line = RandomLine(seed, i);
-      source += line + (i % 7 == 0 ? "\n" : "\r\n");
-      expected[0] += ByTheRules(kB3d, line) + "\r\n";
-      expected[1] += ByTheRules(kCsv, line) + "\r\n";
+      std::vector<std::string> lines = {RandomLine(seed, i)};
+      if (i % 3 == 0) lines.push_back(RandomFarLine(seed));
+      for (const std::string& line : lines) {
+        source += line + (i % 7 == 0 ? "\n" : "\r\n");
+        expected[0] += ByTheRules(kB3d, line) + "\r\n";
+        expected[1] += ByTheRules(kCsv, line) + "\r\n";
+      }
     }
     int bytes_per_read = object % 2 == 0 ? 128 : 1 + object * 13 % 127;
     ASSERT_EQ(testing::ConvertedInMemory(source, kB3d, bytes_per_read), expected[0]) << object;

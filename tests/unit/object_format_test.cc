@@ -58,6 +58,23 @@ TEST(CommandWord, EveryWordInAnyCaseAndNoOtherByte) {
   }
 }
 
+// Each word of a format's table, as the table has it: a word too long for
+// its slot, or put in a slot taken, would not be found.
+TEST(CommandWord, EachWordOfTheTableFitsItsSlotAndIsFound) {
+  for (const CommandWord& known : kObjectWordList) {
+    std::string word = known.word;
+    EXPECT_LE(Length(word), kLongestCommandWord) << word;
+    EXPECT_EQ(LookUp(word), known.command) << word;
+    std::string upper = word;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(LookUp(upper), known.command) << upper;
+    // An object whose format is still open knows no word.
+    std::string padded = word + std::string(kLongestCommandWord, 'x');
+    EXPECT_EQ(LookUpCommand(kNoWords, Bytes(padded), Length(word)), Command::kNone) << word;
+  }
+  EXPECT_EQ(std::size(kObjectWordList), std::size(kKnownWords));
+}
+
 TEST(CommandWord, MixedCaseAndNearWords) {
   EXPECT_EQ(LookUp("TranslateALL"), Command::kTranslate);
   EXPECT_EQ(LookUp("RotateAll"), Command::kRotate);
