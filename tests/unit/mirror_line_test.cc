@@ -271,6 +271,30 @@ TEST(MirrorLine, ArgumentsPastTheFirst64BytesGoTheLongWay) {
   EXPECT_GE(long_way, 15);
 }
 
+// A word that begins inside the first 64 bytes and ends past them, or the
+// separator after it past them: the fast way does not tell, and the long
+// way finds the word.
+TEST(MirrorLine, AWordAcrossTheFirst64BytesIsFound) {
+  const LineCase lines[] = {
+      {kB3d, "Vertex 1,2,3", "Vertex -1,2,3"},        {kB3d, "face 0,1,2", "face 2,1,0"},
+      {kB3d, "TranslateAll 1,0,0", "TranslateAll -1,0,0"}, {kCsv, "AddVertex, 1, 2", "AddVertex, -1, 2"},
+      {kCsv, "AddFace ,0,1,2", "AddFace ,2,1,0"},     {kCsv, "Rotate,0,1,0", "Rotate,0,-1,-0"},
+  };
+  for (const LineCase& c : lines) {
+    for (size_t blanks = 50; blanks <= 66; ++blanks) {
+      std::string read = std::string(blanks, blanks % 3 == 0 ? '\t' : ' ') + c.read;
+      std::string written = read.substr(0, blanks) + c.written;
+      SCOPED_TRACE(std::string(FormatName(c.format)) + " line read: «" + read + "»");
+      EXPECT_EQ(TheLongWay(c.format, read), written);
+      EXPECT_EQ(Mirrored(c.format, read), written);
+      std::optional<std::string> fast = TheFastWay(c.format, read);
+      if (fast) {
+        EXPECT_EQ(*fast, written);
+      }
+    }
+  }
+}
+
 TEST(MirrorLine, AByteOrderMarkBeforeTheFirstLineStays) {
   const std::string mark = "\xEF\xBB\xBF";
   EXPECT_EQ(Mirrored(kB3d, mark + "Vertex 1,2,3"), mark + "Vertex -1,2,3");
@@ -438,7 +462,8 @@ std::string RandomFarLine(uint32_t& seed) {
     for (size_t k = 0; k < count; ++k) run += next(5) == 0 ? '\t' : ' ';
     return run;
   };
-  std::string line = heads[next(kHeads)] + blanks();
+  std::string line = next(8) == 0 ? std::string(40 + next(30), ' ') : "";
+  line += heads[next(kHeads)] + blanks();
   uint32_t arguments = 1 + next(8);
   for (uint32_t a = 0; a < arguments; ++a) {
     if (a > 0) line += ',' + blanks();

@@ -176,6 +176,20 @@ std::vector<std::string> MirrorLines(Format format, const std::vector<std::strin
   return written;
 }
 
+/// The same, each line as the run mirrors it where it lies in the source's
+/// buffer: the fast way, where the first 64 bytes tell.
+std::vector<std::string> MirrorLinesWhereTheyLie(Format format, const std::vector<std::string>& lines) {
+  g_mirror.Begin(format);
+  std::vector<std::string> written;
+  for (const std::string& line : lines) {
+    std::string in = line + std::string(kMirrorOverrun, ' ');
+    std::vector<uint8_t> out(static_cast<size_t>(MirrorRoom(Length(line))));
+    int length = g_mirror.MirrorTo(Bytes(in), Length(line), out, g_line);
+    written.emplace_back(reinterpret_cast<const char*>(out.data()), static_cast<size_t>(length));
+  }
+  return written;
+}
+
 TEST(ObjectMirror, LinesBeforeTheDecidingOneStay) {
   EXPECT_EQ(MirrorLines(Format::kUndecided, {"\xEF\xBB\xBF; a wall", "CreateMeshBuilder", "Translate, 1, 0",
                                              "AddVertex, 1, 2, 3", "Vertex 1,2,3", "AddFace, 0, 1, 2"}),
@@ -222,8 +236,10 @@ TEST(ObjectMirror, KnowsWhetherTheSourceIsAnObject) {
       {"nothing", Format::kUndecided, {}, false},
   };
   for (const ObjectCase& c : cases) {
-    MirrorLines(c.format, c.lines);
+    std::vector<std::string> written = MirrorLines(c.format, c.lines);
     EXPECT_EQ(g_mirror.FoundObject(), c.object) << c.what;
+    EXPECT_EQ(MirrorLinesWhereTheyLie(c.format, c.lines), written) << c.what;
+    EXPECT_EQ(g_mirror.FoundObject(), c.object) << c.what << ", where the lines lie";
   }
 }
 
