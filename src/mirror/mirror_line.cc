@@ -437,14 +437,18 @@ Command MirrorLineTheLongWay(LineBuffer& line, int from, Format format, std::spa
   Command command = LookUpCommand(*rules.words, line.Bytes() + parts.word, parts.word_length);
   if (parts.arguments < 0) return command;
   CommandRule rule = rules.rule_of(command);
+  [[maybe_unused]] int length = line.Length();
   switch (rule.change) {
     case Change::kNone:
       break;
     case Change::kToggleSigns:
       ToggleArguments(line, parts.arguments, rule, rules);
+      // A sign put in or taken out for each toggled argument at most.
+      assert(line.Length() >= length - LineBuffer::kGrowth && line.Length() <= length + LineBuffer::kGrowth);
       break;
     case Change::kReverseIndexList:
       ReverseIndexList(line, parts.arguments, scratch, rules);
+      assert(line.Length() == length);
       break;
   }
   return command;
