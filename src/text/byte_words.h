@@ -6,6 +6,7 @@
 // byte by byte, without a call.
 
 #include <bit>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -27,6 +28,7 @@ inline uint64_t LoadWord(const uint8_t* at) {
 
 /// Copies `count` bytes between two places that do not overlap.
 inline void CopyBytes(uint8_t* to, const uint8_t* from, int count) {
+  assert(count >= 0);
   if (count <= 8) {
     for (int i = 0; i < count; ++i) to[i] = from[i];
   } else {
@@ -38,6 +40,7 @@ inline void CopyBytes(uint8_t* to, const uint8_t* from, int count) {
 /// step without a call, so up to 15 bytes past the end are read from `from`
 /// and written to `to`; a longer rest is copied after.
 inline void CopyShort(uint8_t* to, const uint8_t* from, int count) {
+  assert(count >= 0);
   std::memcpy(to, from, 16);
   if (count > 16) std::memcpy(to + 16, from + 16, static_cast<size_t>(count - 16));
 }
@@ -47,6 +50,7 @@ inline void CopyShort(uint8_t* to, const uint8_t* from, int count) {
 /// The two places may overlap only where `to` lies 64 bytes or more below
 /// `from`: each step then writes below what the next ones read.
 inline void CopyInSteps(uint8_t* to, const uint8_t* from, int count) {
+  assert(count >= 0);
   int done = 0;
   do {
     std::memcpy(to + done, from + done, 64);
@@ -66,6 +70,7 @@ inline uint64_t BytesEqualTo(uint64_t word, uint8_t c) {
 /// of them, one load does it.
 inline uint64_t LoadTail(const uint8_t* from, const uint8_t* to, const uint8_t* readable) {
   int count = static_cast<int>(to - from);
+  assert(count >= 0 && count < 8 && readable <= from);
   if (count == 0) return 0;
   if (to - readable >= 8) return LoadWord(to - 8) >> (8 * (8 - count));
   uint64_t word = 0;
@@ -84,6 +89,7 @@ inline int CountFlagged(uint64_t flags) { return static_cast<int>(((flags >> 7) 
 /// `to` when there is none. Reads nothing outside [readable, to).
 inline const uint8_t* FindAnyOf(const uint8_t* from, const uint8_t* to, uint8_t a, uint8_t b,
                                 uint8_t c, const uint8_t* readable) {
+  assert(a != 0 && b != 0 && c != 0 && readable <= from && from <= to);
 #if defined(__SSE2__)
   // Sixteen bytes a step where the processor has the instructions for it.
   const __m128i as = _mm_set1_epi8(static_cast<char>(a));
@@ -144,17 +150,25 @@ inline uint64_t BytesAmong(const uint8_t* at, uint8_t a, uint8_t b, uint8_t c) {
 /// which spares the processor's test for none.
 /// Reckoned without a branch: line lengths on either side of 64 come mixed.
 inline uint64_t Below(int i) {
+  assert(i >= 0);
   uint64_t all_from_64 = uint64_t{0} - static_cast<uint64_t>(i >= 64);
   return all_from_64 | ((uint64_t{1} << (i & 63)) - 1);
 }
 inline uint64_t From(int i) { return ~Below(i); }
-inline int Lowest(uint64_t bits) { return __builtin_ctzll(bits); }
-inline int Highest(uint64_t bits) { return 63 - __builtin_clzll(bits); }
+inline int Lowest(uint64_t bits) {
+  assert(bits != 0);
+  return __builtin_ctzll(bits);
+}
+inline int Highest(uint64_t bits) {
+  assert(bits != 0);
+  return 63 - __builtin_clzll(bits);
+}
 
 /// FindAnyOf where the 16 bytes past `to` may be read too: whole steps of
 /// 16 to the end, the bytes past it masked off.
 inline const uint8_t* FindAnyOfPadded(const uint8_t* from, const uint8_t* to, uint8_t a, uint8_t b,
                                       uint8_t c) {
+  assert(from <= to);
 #if defined(__SSE2__)
   const __m128i as = _mm_set1_epi8(static_cast<char>(a));
   const __m128i bs = _mm_set1_epi8(static_cast<char>(b));
@@ -179,6 +193,7 @@ inline const uint8_t* FindAnyOfPadded(const uint8_t* from, const uint8_t* to, ui
 /// value is 0. Reads nothing outside [readable, to).
 inline const uint8_t* AfterNth(const uint8_t* from, const uint8_t* to, int count,
                                uint8_t separator, uint8_t stop, const uint8_t* readable) {
+  assert(count >= 1 && separator != 0 && stop != 0 && readable <= from);
   while (from < to) {
     bool whole = to - from >= 8;
     uint64_t word = whole ? LoadWord(from) : LoadTail(from, to, readable);

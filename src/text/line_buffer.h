@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -34,19 +35,26 @@ class LineBuffer {
   void Clear() { length_ = 0; }
   /// Appends `count` bytes; the caller keeps within Room().
   void AppendBytes(const uint8_t* bytes, int count) {
+    assert(count >= 0 && count <= Room());
     CopyBytes(bytes_ + length_, bytes, count);
     length_ += count;
   }
-  /// Puts `c` in front of the byte at `offset` (or at the end).
+  /// Puts `c` in front of the byte at `offset` (or at the end); a line
+  /// grows by kGrowth at most past kCapacity.
   void InsertAt(int offset, uint8_t c) {
+    assert(offset >= 0 && offset <= length_ && length_ < kCapacity + kGrowth);
     std::memmove(bytes_ + offset + 1, bytes_ + offset, static_cast<size_t>(length_ - offset));
     bytes_[offset] = c;
     ++length_;
   }
   /// After bytes were put in or taken out by hand.
-  void SetLength(int length) { length_ = length; }
+  void SetLength(int length) {
+    assert(length >= 0 && length <= kCapacity + kGrowth);
+    length_ = length;
+  }
   /// Takes out the byte at `offset`.
   void RemoveAt(int offset) {
+    assert(offset >= 0 && offset < length_);
     std::memmove(bytes_ + offset, bytes_ + offset + 1, static_cast<size_t>(length_ - offset - 1));
     --length_;
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -28,7 +29,10 @@ class LineText {
 
   int Length() const { return length_; }
   /// The character at `position` (1 to Length()).
-  uint8_t At(int position) const { return chars_[position - 1]; }
+  uint8_t At(int position) const {
+    assert(position >= 1 && position <= length_);
+    return chars_[position - 1];
+  }
   const uint8_t* Bytes() const { return chars_; }
 
   void Clear() { length_ = 0; }

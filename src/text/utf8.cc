@@ -1,5 +1,7 @@
 #include "text/utf8.h"
 
+#include <cassert>
+
 namespace b3d {
 namespace {
 
@@ -59,6 +61,7 @@ bool Utf8ValidSoFar(const uint8_t* bytes, int count) {
 }
 
 uint32_t Utf8Decode(const uint8_t* bytes, int count) {
+  assert(count >= 1 && count <= 4);
   static const uint8_t kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
   uint32_t code_point = bytes[0] & kLeadMask[count];
   for (int i = 1; i < count; ++i) code_point = (code_point << 6) | (bytes[i] & 0x3F);

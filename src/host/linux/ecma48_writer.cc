@@ -1,5 +1,6 @@
 #include "host/linux/ecma48_writer.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "text/decimal.h"
@@ -112,6 +113,7 @@ void Ecma48Writer::Emit(const char* text) {
 }
 
 void Ecma48Writer::EmitBytes(const uint8_t* bytes, int count) {
+  assert(count >= 0 && count <= kOutputSize);
   if (output_length_ + count > kOutputSize) {
     sink_.Write(output_, output_length_);
     output_length_ = 0;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -24,6 +25,7 @@ struct Path {
   char text[PATH_MAX + 1];
   bool too_long = false;
   Path(const uint8_t* name, int length) {
+    assert(length >= 0);
     if (length > PATH_MAX) {
       length = 0;
       too_long = true;
@@ -289,6 +291,7 @@ bool LinuxFiles::IsTerminal(int handle) {
 // device that takes part of the bytes gets the rest; a regular file that
 // does is full. A write that takes nothing is never made again.
 IoResult LinuxFiles::Read(int handle, uint8_t* buffer, int capacity) {
+  assert(capacity > 0);
   bool can_wait = !NeverWaits(handle);
   for (;;) {
     if (can_wait ? !WaitUntilReady(handle, POLLIN) : TerminationSignalled()) return kTerminated;
@@ -301,6 +304,7 @@ IoResult LinuxFiles::Read(int handle, uint8_t* buffer, int capacity) {
 }
 
 IoResult LinuxFiles::Write(int handle, const uint8_t* bytes, int count) {
+  assert(count >= 0);
   bool can_wait = !NeverWaits(handle);
   int done = 0;
   while (done < count) {

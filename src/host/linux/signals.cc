@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -108,6 +109,7 @@ void Replace(int signo, void (*handler)(int), bool block_all, int flags) {
   action.sa_flags = flags;  // no SA_RESTART: a waiting call must return EINTR
   action.sa_handler = handler;
   if (sigaction(signo, &action, &g_saved[signo]) != 0) return;
+  assert(g_replaced_count < NSIG);
   g_order[g_replaced_count++] = signo;
 }
 
@@ -136,7 +138,11 @@ sigset_t RunSignalSet() {
 
 }  // namespace
 
+// Each run installs its handlers once and puts the dispositions back at its
+// end: installed twice, the second would save the first's handlers as the
+// dispositions found at start.
 void InstallRunHandlers() {
+  assert(g_replaced_count == 0);
   Replace(SIGINT, OnBreak, false, 0);
   Replace(SIGTERM, OnTermination, false, 0);
   Replace(SIGHUP, OnTermination, false, 0);
@@ -186,6 +192,7 @@ void ReplaceGuardedSettings(struct termios* guarded, const struct termios& setti
 // Without the dialogue the interrupts end the process as the other ending
 // signals do, by the signal, once the unfinished target is removed.
 void InstallCommandLineDispositions() {
+  assert(g_replaced_count == 0);
   Replace(SIGPIPE, SIG_IGN, false, 0);
   Replace(SIGXFSZ, SIG_IGN, false, 0);
   InstallAlternateStack();

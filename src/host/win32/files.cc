@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cassert>
 #include <cstring>
 
 #include "host/signals.h"
@@ -54,6 +55,7 @@ void* Win32Files::HandleOf(int handle) const {
 // one is given as its full path with \\?\ in front, which lifts the limit
 // of 260 whatever the system's settings.
 DosError Win32Files::Widen(const uint8_t* name, int length, NameEncoding encoding) const {
+  assert(length >= 0);
   g_wide[0] = L'\0';
   if (length == 0) return kNoError;
   bool utf8 = encoding == NameEncoding::kUtf8;
