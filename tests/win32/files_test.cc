@@ -285,6 +285,33 @@ TEST_F(Win32FilesTest, ANameWindowsWouldMisreadIsAPathNotFound) {
   EXPECT_EQ(Create(too_long + "\\ziel.b3d").error, 3);
 }
 
+// A printer or serial port with nothing behind it is a device that is not
+// ready, as a source and as a target, and no file of its name is made;
+// NUL with the colon DOS allowed after a device's name is NUL.
+TEST_F(Win32FilesTest, ADeviceWithNothingBehindItIsNotReady) {
+  auto bytes = [](const char* name) { return reinterpret_cast<const uint8_t*>(name); };
+  auto length = [](const char* name) { return static_cast<int>(std::strlen(name)); };
+  for (const char* device : {"PRN", "LPT1", "COM9", "lpt9:", "prn:"}) {
+    SCOPED_TRACE(device);
+    EXPECT_EQ(files_.Create(bytes(device), length(device), NameEncoding::kCodePage437, {}).error, 152);
+    EXPECT_EQ(files_.OpenForReading(bytes(device), length(device), NameEncoding::kCodePage437).error, 152);
+  }
+  for (const char* null_device : {"NUL:", "nul:", "NUL"}) {
+    SCOPED_TRACE(null_device);
+    IoResult target = files_.Create(bytes(null_device), length(null_device), NameEncoding::kCodePage437, {});
+    ASSERT_EQ(target.error, 0);
+    EXPECT_EQ(files_.Write(target.value, bytes("vertex 1\r\n"), 10).value, 10);
+    EXPECT_EQ(files_.Close(target.value, true), 0);
+    IoResult source = files_.OpenForReading(bytes(null_device), length(null_device), NameEncoding::kCodePage437);
+    ASSERT_EQ(source.error, 0);
+    uint8_t buffer[4];
+    EXPECT_EQ(files_.Read(source.value, buffer, sizeof buffer).value, 0);
+    files_.Close(source.value, true);
+  }
+  EXPECT_EQ(Create("ziel.b3d:").error, 3) << "a colon after any other name is still a stream";
+  EXPECT_EQ(Content("ziel.b3d"), "<missing>");
+}
+
 // A name is read in the encoding it was bound with, wherever its bytes
 // lie: typed in the dialogue, code page 437; from the command line, UTF-8,
 // the arguments' own bytes and a name put together elsewhere alike.

@@ -13,6 +13,25 @@ bool Acceptable(const std::wstring& name) {
   return NameIsAcceptable(name.data(), static_cast<int>(name.size()));
 }
 
+TEST(Names, DosDevicesAreKnownWhateverTheirCaseAndMayEndInAColon) {
+  for (const wchar_t* device : {L"NUL", L"nul", L"CON", L"PRN", L"aux", L"COM1", L"com9", L"LPT1", L"Lpt9"}) {
+    std::wstring name = device;
+    EXPECT_TRUE(NamesDosDevice(name.data(), static_cast<int>(name.size()))) << Narrow(name);
+    std::wstring with_colon = name + L":";
+    EXPECT_EQ(WithoutDeviceColon(with_colon.data(), static_cast<int>(with_colon.size())),
+              static_cast<int>(name.size()))
+        << Narrow(with_colon);
+  }
+  for (const wchar_t* other : {L"NULL", L"COM0", L"COM10", L"LPT", L"PRN.b3d", L"C:\\x\\NUL:", L"", L"ziel"}) {
+    std::wstring name = other;
+    EXPECT_FALSE(NamesDosDevice(name.data(), static_cast<int>(name.size()))) << Narrow(name);
+    std::wstring with_colon = name + L":";
+    EXPECT_EQ(WithoutDeviceColon(with_colon.data(), static_cast<int>(with_colon.size())),
+              static_cast<int>(with_colon.size()))
+        << Narrow(with_colon);
+  }
+}
+
 TEST(Names, AColonOnlyAfterALeadingDriveLetter) {
   struct Case {
     const wchar_t* name;

@@ -34,6 +34,13 @@ HANDLE OpenConsoleName(bool target) {
                      nullptr, OPEN_EXISTING, 0, nullptr);
 }
 
+// A printer or serial port with nothing behind it cannot be opened: on the
+// PC that was a device that is not ready, whatever Windows calls it.
+DosError OpenFailure(FileStep step) {
+  if (NamesDosDevice(g_wide, lstrlenW(g_wide))) return kDriveNotReady;
+  return LastError(step);
+}
+
 bool IsDirectory(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info;
   return GetFileInformationByHandle(handle, &info) &&
@@ -63,6 +70,7 @@ DosError Win32Files::Widen(const uint8_t* name, int length, NameEncoding encodin
                                   reinterpret_cast<const char*>(name), length, g_wide,
                                   kLongestName - 1);
   if (count <= 0) return kPathNotFound;
+  count = WithoutDeviceColon(g_wide, count);
   g_wide[count] = L'\0';
   if (!NameIsAcceptable(g_wide, count)) return kPathNotFound;
   DWORD full = GetFullPathNameW(g_wide, kLongestName, g_full, nullptr);
@@ -75,7 +83,7 @@ DosError Win32Files::Widen(const uint8_t* name, int length, NameEncoding encodin
 
 // Gives a freshly opened handle a slot.
 IoResult Win32Files::Take(void* opened, FileStep step) {
-  if (opened == INVALID_HANDLE_VALUE) return {-1, LastError(step)};
+  if (opened == INVALID_HANDLE_VALUE) return {-1, OpenFailure(step)};
   for (int slot = kFirstSlot; slot < kSlots; ++slot) {
     if (slots_[slot] == nullptr) {
       slots_[slot] = opened;
@@ -119,7 +127,9 @@ IoResult Win32Files::Create(const uint8_t* name, int length, NameEncoding encodi
     opened = CreateFileW(g_wide, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   }
-  if (opened == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) {
+  // A device's name never gets a file of that name made for it.
+  if (opened == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND &&
+      !NamesDosDevice(g_wide, lstrlenW(g_wide))) {
     Replacement replacement = BeginReplacement(g_wide, nullptr);
     if (replacement.handle != nullptr) return Take(replacement.handle, FileStep::kCreate);
     if (replacement.error != 0) return {-1, DosErrorFromWin32(replacement.error, FileStep::kCreate)};

@@ -46,6 +46,20 @@ bool NameIsAcceptable(const wchar_t* name, int length) {
   return true;
 }
 
+bool NamesDosDevice(const wchar_t* name, int length) {
+  static const wchar_t* const kWords[] = {L"NUL", L"CON", L"PRN", L"AUX"};
+  for (const wchar_t* device : kWords) {
+    if (EqualsIgnoringCase(name, length, device)) return true;
+  }
+  if (length != 4 || name[3] < L'1' || name[3] > L'9') return false;
+  return EqualsIgnoringCase(name, 3, L"COM") || EqualsIgnoringCase(name, 3, L"LPT");
+}
+
+int WithoutDeviceColon(const wchar_t* name, int length) {
+  if (length > 1 && name[length - 1] == L':' && NamesDosDevice(name, length - 1)) return length - 1;
+  return length;
+}
+
 ConsoleName ConsoleNameOf(const wchar_t* name, int length) {
   if (EqualsIgnoringCase(name, length, L"CON")) return ConsoleName::kCon;
   if (EqualsIgnoringCase(name, length, L"CONIN$")) return ConsoleName::kConIn;
