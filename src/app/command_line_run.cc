@@ -98,11 +98,22 @@ void CommandLineRun::End() {
     PutNoObjectWarning(error_line_, source_);
     error_line_.Flush();
   }
+  if (end.ExitCode() == 0) {
+    for (int i = 0; const char* attribute = files_.AttributeNotKept(i); ++i) {
+      PutAttributeWarning(error_line_, target_, attribute);
+      error_line_.Flush();
+    }
+  }
   if (end.Failed()) {
     const char* name = IsSourceStep(end.at) ? source_ : target_;
     bool target_is_source =
         end.at == Checkpoint::kCreateTarget && conversion_.Target().RefusedAsTheSource();
-    PutFailureLine(error_line_, name, end.error, target_is_source);
+    host::LeftBehind left = files_.TargetLeftBehind();
+    if (left.path != nullptr && left.whole) {
+      PutKeptMirrorLine(error_line_, target_, end.error, left.path);
+    } else {
+      PutFailureLineLeaving(error_line_, name, end.error, target_is_source, left.path);
+    }
     error_line_.Flush();
   }
   host::EndProcess(end.ExitCode());

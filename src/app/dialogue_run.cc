@@ -20,6 +20,13 @@ host::NameEncoding TypedEncoding(host::Terminal& terminal) {
   return terminal.TypesUtf8() ? host::NameEncoding::kUtf8 : host::NameEncoding::kCodePage437;
 }
 
+/// Text for the standard output, written as it comes.
+struct StandardOutputText final : TextSink {
+  void Put(const char* bytes, int count) override {
+    host::WriteToStandardOutput(reinterpret_cast<const uint8_t*>(bytes), count);
+  }
+};
+
 /// The dialogue's state, for the whole run, in one place.
 class DialogueRun {
  public:
@@ -118,6 +125,12 @@ void DialogueRun::EndRun() {
     uint8_t report[kReportLength];
     FormatErrorReport(end.error, end.at, report);
     host::WriteToStandardOutput(report, kReportLength);
+    // A target that could not take its whole mirror: where the mirror is.
+    host::LeftBehind left = files_.TargetLeftBehind();
+    if (left.path != nullptr && left.whole) {
+      StandardOutputText note;
+      PutKeptMirrorNote(note, left.path);
+    }
   }
   host::EndProcess(end.ExitCode());
 }

@@ -104,11 +104,44 @@ const char* FailureText(uint16_t number, bool target_is_source) {
 }
 
 void PutFailureLine(TextSink& sink, const char* name, uint16_t number, bool target_is_source) {
+  PutFailureLineLeaving(sink, name, number, target_is_source, nullptr);
+}
+
+void PutFailureLineLeaving(TextSink& sink, const char* name, uint16_t number, bool target_is_source,
+                           const char* left) {
   PutNamed(sink, name);
   PutText(sink, FailureText(number, target_is_source));
-  char digits[] = " (Fehler 000)\n";
+  char digits[] = " (Fehler 000)";
   PutThreeDigits(number, digits + 9);
   PutText(sink, digits);
+  if (left != nullptr) {
+    PutText(sink, ", ");
+    PutShownName(sink, left);
+    PutText(sink, " nicht entfernt");
+  }
+  PutText(sink, "\n");
+}
+
+void PutKeptMirrorLine(TextSink& sink, const char* name, uint16_t number, const char* kept) {
+  PutNamed(sink, name);
+  char digits[] = "Fehler 000, die Spiegelung liegt in ";
+  PutThreeDigits(number, digits + 7);
+  PutText(sink, digits);
+  PutShownName(sink, kept);
+  PutText(sink, "\n");
+}
+
+void PutAttributeWarning(TextSink& sink, const char* name, const char* attribute) {
+  PutNamed(sink, name);
+  PutText(sink, "Attribut ");
+  PutShownName(sink, attribute);
+  PutText(sink, " nicht übernommen\n");
+}
+
+void PutKeptMirrorNote(TextSink& sink, const char* kept) {
+  PutText(sink, "Die Spiegelung liegt in ");
+  PutShownName(sink, kept);
+  PutText(sink, "\r\n");
 }
 
 const char* LongLineText() { return "länger als 65535 Zeichen, unverändert übernommen"; }

@@ -31,6 +31,22 @@ const char* FailureText(uint16_t number, bool target_is_source);
 /// above, NNN the number in three digits.
 void PutFailureLine(TextSink& sink, const char* name, uint16_t number, bool target_is_source);
 
+/// A target's failure whose whole mirror was kept in another file, as the
+/// target could not take it: "b3d-mirror: NAME: Fehler NNN, die Spiegelung
+/// liegt in KEPT" and LF, both names shown as above.
+void PutKeptMirrorLine(TextSink& sink, const char* name, uint16_t number, const char* kept);
+/// The failure line as PutFailureLine writes it, with ", LEFT nicht
+/// entfernt" before its LF: an unfinished temporary file that could not be
+/// removed.
+void PutFailureLineLeaving(TextSink& sink, const char* name, uint16_t number, bool target_is_source,
+                           const char* left);
+/// "b3d-mirror: NAME: Attribut ATTRIBUTE nicht übernommen" and LF: the new
+/// target could not take one of the old one's attributes (an extended
+/// attribute, an ACL); the run went on without it.
+void PutAttributeWarning(TextSink& sink, const char* name, const char* attribute);
+/// The dialogue's line after the report: "Die Spiegelung liegt in KEPT".
+void PutKeptMirrorNote(TextSink& sink, const char* kept);
+
 /// The two warnings' texts.
 const char* LongLineText();
 const char* NoObjectText();

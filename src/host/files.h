@@ -49,6 +49,15 @@ inline bool SameRegularFile(const FileIdentity& a, const FileIdentity& b) {
          (a.device == b.device || a.device_unknown || b.device_unknown);
 }
 
+/// A file that a created target left behind, named for the user: the whole
+/// mirror, kept because the target could not take all of it (`whole`), or
+/// an unfinished temporary file that could not be removed. `path` is null
+/// when there is none.
+struct LeftBehind {
+  const char* path = nullptr;
+  bool whole = false;
+};
+
 /// The file services the line files stand on, with the platform's failures
 /// already turned into the error numbers the program reports. A call that
 /// meets the termination returns it, also from a wait. Abstract so that
@@ -78,6 +87,13 @@ class FileHost {
   /// Closes the handle. A created target replaces the file of its name
   /// only when it is `whole`; otherwise that file stays as it was.
   virtual DosError Close(int handle, bool whole) = 0;
+  /// What the last target created left behind, after its close or its
+  /// removal (RemoveUnfinishedTarget).
+  virtual LeftBehind TargetLeftBehind() = 0;
+  /// The `index`th attribute of the last target's old file (an extended
+  /// attribute, an ACL) that the new file could not take, from 0; null past
+  /// the last. The run goes on without it.
+  virtual const char* AttributeNotKept(int index) = 0;
 
  protected:
   ~FileHost() = default;

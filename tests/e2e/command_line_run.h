@@ -75,11 +75,11 @@ class CommandLineTest : public ProgramTest {
   Ended Run(const Launch& launch) { return Wait(Start(launch)); }
 
   /// Which call of `syscall`, counting all the process makes (the
-  /// sanitizers' own among them), is the first whose trace names `marker`
-  /// (strace -y names each descriptor's file); 0 when there is none. For a
-  /// fault injected at exactly that call, from a run of `launch` that it
-  /// leaves as it was.
-  int OrdinalOf(Launch launch, const std::string& syscall, const std::string& marker) {
+  /// sanitizers' own among them), is the first (the `nth`) whose trace
+  /// names `marker` (strace -y names each descriptor's file); 0 when there
+  /// is none. For a fault injected at exactly that call, from a run of
+  /// `launch` that it leaves as it was.
+  int OrdinalOf(Launch launch, const std::string& syscall, const std::string& marker, int nth = 1) {
     std::vector<std::string> strace = {"strace", "-qq", "-y", "-o", InDir(".ordinals"), "-e", "trace=" + syscall};
     launch.wrapper.insert(launch.wrapper.begin(), strace.begin(), strace.end());
     Run(launch);
@@ -92,7 +92,7 @@ class CommandLineTest : public ProgramTest {
       at = end + 1;
       if (line.rfind(syscall + "(", 0) != 0) continue;
       ++ordinal;
-      if (line.find(marker) != std::string::npos) return ordinal;
+      if (line.find(marker) != std::string::npos && --nth == 0) return ordinal;
     }
     return 0;
   }

@@ -331,35 +331,52 @@ TEST_F(CommandLineTest, AFaultAtEachStepNamesItsFile) {
   if (std::string lack = StraceCannotTrace(); !lack.empty()) B3D_LACKING(lack);
   std::string source;
   for (int i = 0; i < 30; ++i) source += "vertex 1.000,2.000,3.000\r\n";  // 780 bytes, 810 mirrored
+  // A fault on the source is matched by its name (-P); one on the target at
+  // the call that names it, or its temporary file, as strace -y shows it.
   struct Case {
-    const char* fault;  // strace's inject expression
+    const char* syscall;
+    const char* error;
     const char* file;
+    int nth;  // on the target: the nth call of its kind that names it
     const char* text;
   };
+  const std::string dir = dir_ + "/";
   const Case cases[] = {
-      {"openat:error=EACCES:when=1", "in.b3d", "Zugriff verweigert (Fehler 005)"},
-      {"openat:error=EMFILE:when=1", "out.b3d", "Zu viele offene Dateien (Fehler 004)"},
-      {"read:error=EIO:when=1", "in.b3d", "Allgemeiner Fehler (Fehler 162)"},  // end test
-      {"read:error=EIO:when=2", "in.b3d", "Allgemeiner Fehler (Fehler 162)"},  // in a line
-      {"write:error=ENOSPC:when=1", "out.b3d", "Datenträger voll (Fehler 101)"},
-      {"write:error=EIO:when=7", "out.b3d", "Allgemeiner Fehler (Fehler 162)"},  // at the close
-      {"close:error=EIO:when=1", "in.b3d", "Ungültiges Handle (Fehler 006)"},
-      {"close:error=EIO:when=1", "out.b3d", "Ungültiges Handle (Fehler 006)"},
+      {"openat", "EACCES", "in.b3d", 1, "Zugriff verweigert (Fehler 005)"},
+      {"openat", "EMFILE", "out.b3d", 1, "Zu viele offene Dateien (Fehler 004)"},
+      {"read", "EIO", "in.b3d", 1, "Allgemeiner Fehler (Fehler 162)"},  // end test
+      {"read", "EIO", "in.b3d", 2, "Allgemeiner Fehler (Fehler 162)"},  // in a line
+      {"write", "ENOSPC", "out.b3d", 1, "Datenträger voll (Fehler 101)"},
+      {"write", "EIO", "out.b3d", 7, "Allgemeiner Fehler (Fehler 162)"},  // at the close
+      {"close", "EIO", "in.b3d", 1, "Ungültiges Handle (Fehler 006)"},
+      {"close", "EIO", "out.b3d", 1, "Ungültiges Handle (Fehler 006)"},  // after the copy over it
   };
   for (const Case& c : cases) {
-    WriteFile(InDir("in.b3d"), source);
-    // A second name makes the target one that is written in place, so that
-    // its calls are made on its own name, which strace matches.
-    unlink(InDir("second.b3d").c_str());
-    WriteFile(InDir("out.b3d"), "old\r\n");
-    ASSERT_EQ(link(InDir("out.b3d").c_str(), InDir("second.b3d").c_str()), 0);
+    bool on_target = std::string(c.file) == "out.b3d";
+    auto prepare = [&] {
+      WriteFile(InDir("in.b3d"), source);
+      // A second name makes the target one that is written over in place.
+      unlink(InDir("second.b3d").c_str());
+      WriteFile(InDir("out.b3d"), "old\r\n");
+      ASSERT_EQ(link(InDir("out.b3d").c_str(), InDir("second.b3d").c_str()), 0);
+    };
+    prepare();
     Launch launch;
     // Full paths, so that strace matches the open and the calls on the descriptor alike.
     launch.arguments = {InDir("in.b3d"), InDir("out.b3d")};
-    launch.wrapper = {"strace", "-o", "/dev/null", "-qq", "-e", std::string("inject=") + c.fault,
-                      "-P", InDir(c.file)};
+    std::string fault = std::string("inject=") + c.syscall + ":error=" + c.error + ":when=";
+    if (on_target) {
+      std::string marker = std::string(c.syscall) == "write" ? dir : std::string(c.syscall) == "close" ? "/out.b3d>" : "out.b3d";
+      int ordinal = OrdinalOf(launch, c.syscall, marker, c.nth);
+      ASSERT_GT(ordinal, 0) << c.syscall;
+      prepare();
+      launch.wrapper = {"strace", "-o", "/dev/null", "-qq", "-e", "trace=" + std::string(c.syscall), "-e",
+                        fault + std::to_string(ordinal)};
+    } else {
+      launch.wrapper = {"strace", "-o", "/dev/null", "-qq", "-e", fault + std::to_string(c.nth), "-P", InDir(c.file)};
+    }
     Ended ended = Run(launch);
-    std::string what = std::string(c.fault) + " on " + c.file;
+    std::string what = fault + " on " + c.file;
     EXPECT_EQ(ended.errors, "b3d-mirror: " + InDir(c.file) + ": " + c.text + "\n") << what;
     EXPECT_EQ(ended.output, "") << what;
     EXPECT_EQ(ReadFile(InDir("in.b3d")), source) << what;

@@ -236,10 +236,9 @@ TEST_F(ConsoleTest, CtrlBreakDuringTheConversionTakesEffectAfterFertig) {
   EXPECT_TRUE(SameSettings(session.SettingsBefore(), session.SettingsNow()));
 }
 
-// "Fertig." and "^C" leave an existing target as it was, unless it is one
-// written in place (a second name): that one holds the whole blocks written
-// before the Break, never the last one.
-TEST_F(ConsoleTest, CtrlBreakAfterFertigKeepsAnOldTargetOrWhatWasWrittenInPlace) {
+// "Fertig." and "^C" leave an existing target as it was, also one written
+// in place (a second name): it is written over only at a whole close.
+TEST_F(ConsoleTest, CtrlBreakAfterFertigKeepsAnOldTargetAlsoOneWrittenInPlace) {
   std::string source, mirrored;
   for (int i = 0; i < 20; ++i) {
     source += "vertex 1,2,3\r\n";
@@ -264,7 +263,10 @@ TEST_F(ConsoleTest, CtrlBreakAfterFertigKeepsAnOldTargetOrWhatWasWrittenInPlace)
     EXPECT_EQ(session.Finish(), 255);
     EXPECT_EQ(session.Row(10), "Fertig.");
     EXPECT_EQ(session.Row(11), "^C");
-    EXPECT_EQ(ReadFile(InDir("out.b3d")), second_name ? mirrored.substr(0, 256) : old_target);
+    EXPECT_EQ(ReadFile(InDir("out.b3d")), old_target);
+    if (second_name) {
+      EXPECT_EQ(ReadFile(InDir("other.b3d")), old_target);
+    }
     EXPECT_EQ(TemporaryFiles(dir_), std::vector<std::string>{});
   }
 }

@@ -3,8 +3,10 @@
 // passes and once for one that stays. Each run must stop with the right
 // number at the right step and never touch the source. A new target that
 // was not written whole is not left behind; a target written in place (it
-// has a second name, and its calls are made on its own name, which strace
-// matches) holds exactly the blocks written before the fault.
+// has a second name, and the calls that write the mirror over it at the
+// close are made on its own name, which strace matches) keeps its old
+// bytes when the room for the mirror is not there, and when the copy over
+// it fails, the whole mirror is kept in a file the report names.
 #include <algorithm>
 #include <cstdlib>
 #include <ostream>
@@ -34,6 +36,7 @@ struct Expected {
   int number = 0;
   const char* location = "";
   int target_bytes = -1;  // -1: no target at all; -2: the old target as it was
+  bool mirror_kept = false;  // the whole mirror in a file of its own, named after the report
 };
 
 // Where a failure of the Nth read of the source stops the run; the new
@@ -49,10 +52,14 @@ Expected AfterReadFault(int n) {
   return {true, 162, where, -1};
 }
 
-Expected AfterWriteFault(int n) {
-  int full_blocks = static_cast<int>(kTarget.size()) / kBlock;
-  if (n <= full_blocks) return {true, 101, "0000:02DA", (n - 1) * kBlock};
-  if (n == full_blocks + 1) return {true, 101, "0000:0317", full_blocks * kBlock};
+// The whole mirror is copied over the target in one write.
+Expected AfterCopyFault(int n) {
+  if (n == 1) return {true, 101, "0000:0317", -2, true};
+  return {false};
+}
+
+Expected AfterReserveFault(int n) {
+  if (n == 1) return {true, 101, "0000:0317", -2};
   return {false};
 }
 
@@ -120,7 +127,19 @@ TEST_P(FaultSweep, EachFaultStopsTheRunWhereItHappened) {
         break;
       }
       EXPECT_EQ(outcome.exit_code, expected.number);
-      EXPECT_EQ(outcome.output, Report(expected.number, expected.location));
+      std::string report = Report(expected.number, expected.location);
+      EXPECT_EQ(outcome.output.substr(0, report.size()), report);
+      if (expected.mirror_kept) {
+        const std::string note = "Die Spiegelung liegt in ";
+        ASSERT_EQ(outcome.output.compare(report.size(), note.size(), note), 0) << outcome.output;
+        ASSERT_TRUE(outcome.output.ends_with("\r\n")) << outcome.output;
+        std::string kept = outcome.output.substr(report.size() + note.size());
+        kept.resize(kept.size() - 2);
+        EXPECT_EQ(ReadFile(kept), kTarget);
+        unlink(kept.c_str());
+      } else {
+        EXPECT_EQ(outcome.output, report);
+      }
       EXPECT_EQ(TemporaryFiles(dir_), std::vector<std::string>{});
       if (expected.target_bytes == -1) {
         EXPECT_FALSE(FileExists(InDir("out.b3d")));
@@ -138,7 +157,8 @@ TEST_P(FaultSweep, EachFaultStopsTheRunWhereItHappened) {
 INSTANTIATE_TEST_SUITE_P(
     Files, FaultSweep,
     ::testing::Values(Fault{"read", "EIO", false, AfterReadFault},
-                      Fault{"write", "ENOSPC", true, AfterWriteFault},
+                      Fault{"pwrite64", "ENOSPC", true, AfterCopyFault},
+                      Fault{"fallocate", "ENOSPC", true, AfterReserveFault},
                       Fault{"openat", "EACCES", false, AfterSourceOpenFault},
                       Fault{"openat", "EACCES", true, AfterTargetOpenFault},
                       Fault{"close", "EIO", false, AfterSourceCloseFault},

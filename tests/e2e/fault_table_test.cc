@@ -14,8 +14,8 @@ namespace b3d::testing {
 namespace {
 
 const char* const kTracedCalls =
-    "openat,newfstatat,statx,readlink,read,write,ftruncate,fsync,fchmod,fchown,close,"
-    "rename,renameat,renameat2,unlink,unlinkat";
+    "openat,newfstatat,statx,readlink,readlinkat,read,write,pread64,pwrite64,fallocate,ftruncate,fsync,"
+    "fchmod,fchown,close,linkat,rename,renameat,renameat2,unlink,unlinkat";
 const std::string kOldTarget = "; the old target, which a failed run must keep\r\nvertex 9,9,9\r\n";
 
 // Some blocks of a real object: CR LF and LF ends, comments, faces.
@@ -45,8 +45,8 @@ bool OnAFileIn(std::string line, const std::string& dir) {
 }
 
 // What tells one call from another in a trace: its name and its first
-// arguments (a read's buffer is not one), the temporary file's name, which
-// differs from run to run, left out.
+// arguments (a read's buffer is not one), the temporary file's name or, for
+// one without a name, its inode, which differ from run to run, left out.
 std::string CallKey(const std::string& line) {
   std::string key;
   int commas = line.rfind("read(", 0) == 0 ? 1 : 2;
@@ -56,6 +56,11 @@ std::string CallKey(const std::string& line) {
     if (line.compare(i, 5, ".b3d-") == 0) {
       key += "b3d-";
       for (i += 5; i < line.size() && std::isxdigit(static_cast<unsigned char>(line[i])); ++i) {
+      }
+      --i;
+    } else if (line.compare(i, 2, "/#") == 0) {
+      key += "#";
+      for (i += 2; i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])); ++i) {
       }
       --i;
     }
@@ -86,9 +91,10 @@ struct Errno {
 /// the files are opened and created is no room for the entry (5), a
 /// source's close fails with 6 as ever, and a call that is only asked
 /// again succeeds. So does a close of a descriptor that wrote nothing (the
-/// old target looked at, the folder kept for the temporary file): it has
-/// nothing to tell. A close of a file written in place fails with 6, as
-/// ever; the temporary file's close with the number of its errno.
+/// folders, the old target looked at, a temporary file copied over the
+/// target already): it has nothing to tell. The close of a target written
+/// over in place fails with 6, as ever; the temporary file's close before
+/// its rename with the number of its errno.
 int ExpectedNumber(const FileCall& call, const Errno& error, bool opening, bool wrote_nothing,
                    bool plain_close) {
   std::string e = error.name;
@@ -155,6 +161,13 @@ TEST_P(FaultTable, EachFailedCallKeepsTheOldTarget) {
       first_target_close = calls[i].ordinal;
     }
   }
+  // The rename that puts the mirror in place, or in place the last write
+  // of the copy over the target: after it, the mirror is there.
+  size_t done_at = calls.size();
+  for (size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i].name.rfind(scenario.in_place ? "pwrite" : "rename", 0) == 0) done_at = i;
+  }
+  EXPECT_LT(done_at, calls.size());
   for (size_t index = 0; index < calls.size(); ++index) {
     const FileCall& call = calls[index];
     SCOPED_TRACE(call.line);
@@ -174,11 +187,28 @@ TEST_P(FaultTable, EachFailedCallKeepsTheOldTarget) {
     bool on_source = call.line.find("in.b3d") != std::string::npos;
     bool wrote_nothing = call.name == "close" &&
                          (call.line.find("<" + dir_ + ">)") != std::string::npos ||
+                          (scenario.in_place && call.line.find("(deleted)") != std::string::npos) ||
                           (scenario.old_target && !scenario.in_place && call.ordinal == first_target_close));
     int number = ExpectedNumber(call, *scenario.error, index < first_read, wrote_nothing,
                                 call.name == "close" && (on_source || scenario.in_place));
     EXPECT_EQ(ended.exit_code, number) << ended.errors;
     EXPECT_EQ(ReadFile(InDir("in.b3d")), Object());
+    // A failure while the mirror was copied over a target written in
+    // place keeps the whole mirror in a file of its own, which the line
+    // names; nothing else is left.
+    const std::string kept_mark = ", die Spiegelung liegt in ";
+    size_t kept_at = ended.errors.find(kept_mark);
+    if (kept_at != std::string::npos) {
+      EXPECT_TRUE(scenario.in_place) << ended.errors;
+      std::string kept = ended.errors.substr(kept_at + kept_mark.size());
+      kept.pop_back();
+      EXPECT_EQ(ReadFile(kept), mirrored);
+      char number_text[32];
+      snprintf(number_text, sizeof number_text, ": Fehler %03d", ended.exit_code);
+      EXPECT_EQ(ended.errors.substr(0, kept_at), "b3d-mirror: out.b3d" + std::string(number_text));
+      unlink(kept.c_str());
+      continue;
+    }
     EXPECT_EQ(TemporaryFiles(dir_), std::vector<std::string>{});
     if (ended.exit_code == 0) {
       EXPECT_EQ(ended.errors, "");
@@ -190,11 +220,9 @@ TEST_P(FaultTable, EachFailedCallKeepsTheOldTarget) {
     EXPECT_EQ(ended.errors.rfind(std::string("b3d-mirror: ") + (on_source ? "in.b3d: " : "out.b3d: "), 0), 0u)
         << ended.errors;
     EXPECT_TRUE(ended.errors.ends_with(suffix)) << ended.errors;
-    if (scenario.in_place) {
-      // Written in place: the old target until it is cut, then the blocks
-      // written before the fault.
-      std::string now = ReadFile(InDir("out.b3d"));
-      EXPECT_TRUE(now == kOldTarget || mirrored.compare(0, now.size(), now) == 0) << now;
+    if (index > done_at) {
+      // The folder's sync, or the close of the target written over, failed.
+      EXPECT_EQ(ReadFile(InDir("out.b3d")), mirrored);
     } else if (scenario.old_target) {
       EXPECT_EQ(ReadFile(InDir("out.b3d")), kOldTarget);
     } else {
@@ -218,25 +246,35 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(kind) + info.param.error->name;
     });
 
-// A removal cut short by a signal is made again; one that fails leaves the
-// hidden file, and the number of the failure that stopped the run stands.
-TEST_F(FaultTable, TheTemporaryFileIsRemovedAfterAFailedWrite) {
+// Where the file system offers no file without a name (the O_TMPFILE
+// open refused), the temporary file has a hidden name. A removal cut short
+// by a signal is made again; one that fails leaves the hidden file, which
+// the failure line names, and the number of the failure that stopped the
+// run stands.
+TEST_F(FaultTable, ANamedTemporaryFileIsRemovedAfterAFailedWrite) {
   if (std::string lack = StraceCannotInject(); !lack.empty()) B3D_LACKING(lack);
   for (const char* removal : {"EINTR", "EIO"}) {
     SCOPED_TRACE(removal);
     Prepare(Scenario{"old target", true, &kEio});
     Launch launch;
     launch.arguments = {"in.b3d", "out.b3d"};
-    int first = OrdinalOf(launch, "write", dir_ + "/");
+    int unnamed = OrdinalOf(launch, "openat", "O_TMPFILE");
+    ASSERT_GT(unnamed, 0);
+    // The writes are the same, to a file with a name or without.
+    int first = OrdinalOf(launch, "write", dir_ + "/#");
     ASSERT_GT(first, 0);
     Prepare(Scenario{"old target", true, &kEio});
-    Ended ended = Traced({"-o", "/dev/null", "-e", "inject=write:error=ENOSPC:when=" + std::to_string(first),
+    Ended ended = Traced({"-o", "/dev/null", "-e", "inject=openat:error=EOPNOTSUPP:when=" + std::to_string(unnamed),
+                          "-e", "inject=write:error=ENOSPC:when=" + std::to_string(first),
                           "-e", std::string("inject=unlinkat:error=") + removal + ":when=1"});
     EXPECT_EQ(ended.exit_code, 101);
-    EXPECT_EQ(ended.errors, "b3d-mirror: out.b3d: Datenträger voll (Fehler 101)\n");
     EXPECT_EQ(ReadFile(InDir("out.b3d")), kOldTarget);
-    EXPECT_EQ(TemporaryFiles(dir_).size(), std::string(removal) == "EINTR" ? 0u : 1u);
-    for (const std::string& name : TemporaryFiles(dir_)) unlink(InDir(name).c_str());
+    std::vector<std::string> left = TemporaryFiles(dir_);
+    ASSERT_EQ(left.size(), std::string(removal) == "EINTR" ? 0u : 1u);
+    std::string line = "b3d-mirror: out.b3d: Datenträger voll (Fehler 101)";
+    if (!left.empty()) line += ", " + InDir(left[0]) + " nicht entfernt";
+    EXPECT_EQ(ended.errors, line + "\n");
+    for (const std::string& name : left) unlink(InDir(name).c_str());
   }
 }
 

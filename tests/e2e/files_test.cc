@@ -31,7 +31,8 @@ int RunAsNobody(const std::string& command) {
 }
 
 // A new target that did not fit is not left behind; one written in place
-// (it has a second name) keeps what fitted.
+// (it has a second name) is written over only once all of the mirror is
+// there, so it keeps its old bytes, under both names.
 TEST_F(FilesTest, AFullDiskStopsWith101AndLeavesNoHalfTarget) {
   WriteFile(InDir("in.b3d"), Lines(100, "vertex 1.000,2.000,3.000"));
   SessionOptions options = Options();
@@ -46,8 +47,10 @@ TEST_F(FilesTest, AFullDiskStopsWith101AndLeavesNoHalfTarget) {
   ASSERT_EQ(link(InDir("linked.b3d").c_str(), InDir("second-name.b3d").c_str()), 0);
   outcome = RunWithNames("in.b3d", "linked.b3d", options);
   EXPECT_EQ(outcome.exit_code, 101);
-  std::string expected = Lines(100, "vertex -1.000,2.000,3.000").substr(0, 1000);
-  EXPECT_EQ(ReadFile(InDir("linked.b3d")), expected);
+  EXPECT_EQ(outcome.output, Report(101, "0000:02DA"));
+  EXPECT_EQ(ReadFile(InDir("linked.b3d")), "old");
+  EXPECT_EQ(ReadFile(InDir("second-name.b3d")), "old");
+  EXPECT_EQ(TemporaryFiles(dir_), std::vector<std::string>{});
 }
 
 TEST_F(FilesTest, AFullDiskAtTheCloseStopsAfterFertig) {

@@ -110,14 +110,34 @@ inline std::vector<std::string> TemporaryFiles(const std::string& folder) {
   return names;
 }
 
+/// The size of the biggest temporary file a process holds open in
+/// `folder`: one without a name (O_TMPFILE, which /proc shows as
+/// "#INODE (deleted)") or a hidden ".b3d-" one; -1 when there is none.
+inline long TemporarySizeIn(const std::string& folder) {
+  long biggest = -1;
+  std::error_code error;
+  for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
+    std::string pid = process.path().filename().string();
+    if (pid.empty() || pid[0] < '0' || pid[0] > '9') continue;
+    std::error_code gone;
+    for (const auto& fd : std::filesystem::directory_iterator(process.path() / "fd", gone)) {
+      char target[4096];
+      ssize_t length = readlink(fd.path().c_str(), target, sizeof target - 1);
+      if (length <= 0) continue;
+      std::string file(target, static_cast<size_t>(length));
+      if (file.rfind(folder + "/#", 0) != 0 && file.rfind(folder + "/.b3d-", 0) != 0) continue;
+      struct stat st;
+      if (stat(fd.path().c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > biggest) biggest = st.st_size;
+    }
+  }
+  return biggest;
+}
+
 /// Waits until a temporary file in `folder` holds at least `size` bytes;
 /// false after 10 seconds.
 inline bool WaitForTemporarySize(const std::string& folder, long size) {
   for (int i = 0; i < 1000; ++i) {
-    for (const std::string& name : TemporaryFiles(folder)) {
-      struct stat st;
-      if (stat((folder + "/" + name).c_str(), &st) == 0 && st.st_size >= size) return true;
-    }
+    if (TemporarySizeIn(folder) >= size) return true;
     usleep(10000);
   }
   return false;

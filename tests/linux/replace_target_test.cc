@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/xattr.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,7 +27,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool InPlace(Replacement replacement) { return replacement.fd == -1 && replacement.error == 0; }
+// A target's replacement begun with no file to keep.
+IoResult Begin(const std::string& path) { return BeginReplacement(path.c_str(), FileIdentity{}); }
+
+// Begun, and written over in place at the close rather than renamed.
+bool InPlace(const std::string& path) {
+  IoResult begun = Begin(path);
+  bool in_place = begun.error == kNoError && IsReplacement(begun.value) && ReplacesInPlace();
+  AbandonReplacement();
+  return in_place;
+}
 
 class ReplaceTarget : public ::testing::Test {
  protected:
@@ -72,11 +82,11 @@ class ReplaceTarget : public ::testing::Test {
 };
 
 TEST_F(ReplaceTarget, ANewTargetAppearsWholeOnlyAtTheEnd) {
-  int fd = BeginReplacement(In("out.b3d").c_str(), nullptr).fd;
+  int fd = Begin(In("out.b3d")).value;
   ASSERT_GE(fd, 3);
   EXPECT_TRUE(IsReplacement(fd));
-  ASSERT_EQ(Temporary(dir_).size(), 1u);
-  EXPECT_LE(Temporary(dir_)[0].size(), 16u);  // short and hidden
+  EXPECT_FALSE(ReplacesInPlace());
+  EXPECT_TRUE(Temporary(dir_).empty());  // no name until the whole target is there
   EXPECT_FALSE(fs::exists(In("out.b3d")));
   Put(fd, "vertex -1,2,3\r\n");
   EXPECT_EQ(CompleteReplacement(), 0);
@@ -86,12 +96,12 @@ TEST_F(ReplaceTarget, ANewTargetAppearsWholeOnlyAtTheEnd) {
   mode_t mask = umask(0);
   umask(mask);
   EXPECT_EQ(Status(In("out.b3d")).st_mode & 07777, 0666 & ~mask);
+  EXPECT_EQ(ReplacementLeftBehind().path, nullptr);
 }
 
 TEST_F(ReplaceTarget, AnAbandonedTargetLeavesTheOldOneAndNoTemporaryFile) {
   Write(In("out.b3d"), "old");
-  struct stat old = Status(In("out.b3d"));
-  int fd = BeginReplacement(In("out.b3d").c_str(), &old).fd;
+  int fd = Begin(In("out.b3d")).value;
   ASSERT_GE(fd, 3);
   Put(fd, "half a targ");
   AbandonReplacement();
@@ -100,13 +110,15 @@ TEST_F(ReplaceTarget, AnAbandonedTargetLeavesTheOldOneAndNoTemporaryFile) {
   EXPECT_FALSE(IsReplacement(fd));
 }
 
-TEST_F(ReplaceTarget, TheReplacementKeepsModeOwnerAndGroup) {
+TEST_F(ReplaceTarget, TheReplacementKeepsModeOwnerGroupAndAttributes) {
   Write(In("out.b3d"), "old");
   chmod(In("out.b3d").c_str(), 0640);
   bool other_owner = geteuid() == 0 && chown(In("out.b3d").c_str(), 65534, 65534) == 0;
+  bool attributes = setxattr(In("out.b3d").c_str(), "user.comment", "keepme", 6, 0) == 0;
   struct stat old = Status(In("out.b3d"));
-  int fd = BeginReplacement(In("out.b3d").c_str(), &old).fd;
+  int fd = Begin(In("out.b3d")).value;
   ASSERT_GE(fd, 3);
+  EXPECT_FALSE(ReplacesInPlace());
   Put(fd, "new");
   ASSERT_EQ(CompleteReplacement(), 0);
   struct stat now = Status(In("out.b3d"));
@@ -115,7 +127,14 @@ TEST_F(ReplaceTarget, TheReplacementKeepsModeOwnerAndGroup) {
   EXPECT_EQ(now.st_mode & 07777, 0640u);
   EXPECT_EQ(now.st_uid, old.st_uid);
   EXPECT_EQ(now.st_gid, old.st_gid);
+  EXPECT_EQ(ReplacementAttributeNotKept(0), nullptr);
+  if (attributes) {
+    char value[16] = {};
+    EXPECT_EQ(getxattr(In("out.b3d").c_str(), "user.comment", value, sizeof value), 6);
+    EXPECT_STREQ(value, "keepme");
+  }
   if (!other_owner) B3D_LACKING("root, to give the old file another owner");
+  if (!attributes) B3D_LACKING("user attributes on this file system");
 }
 
 // The link stays a link; the file at its end is replaced, from its folder.
@@ -124,39 +143,77 @@ TEST_F(ReplaceTarget, ASymlinkedTargetKeepsItsLinks) {
   Write(In("objects/real.b3d"), "old");
   fs::create_symlink("objects/link2.b3d", In("link1.b3d"));
   fs::create_symlink("real.b3d", In("objects/link2.b3d"));  // relative to its own folder
-  struct stat old = Status(In("link1.b3d"));
-  int fd = BeginReplacement(In("link1.b3d").c_str(), &old).fd;
+  int fd = Begin(In("link1.b3d")).value;
   ASSERT_GE(fd, 3);
-  EXPECT_EQ(Temporary(In("objects")).size(), 1u);
-  EXPECT_TRUE(Temporary(dir_).empty());
   Put(fd, "new");
   ASSERT_EQ(CompleteReplacement(), 0);
   EXPECT_TRUE(fs::is_symlink(In("link1.b3d")));
   EXPECT_TRUE(fs::is_symlink(In("objects/link2.b3d")));
   EXPECT_EQ(Read(In("objects/real.b3d")), "new");
   EXPECT_TRUE(Temporary(In("objects")).empty());
+  EXPECT_TRUE(Temporary(dir_).empty());
 }
 
 TEST_F(ReplaceTarget, ALinkToNothingYetMakesTheFileItNames) {
   fs::create_directory(In("objects"));
   fs::create_symlink("objects/new.b3d", In("link.b3d"));
-  int fd = BeginReplacement(In("link.b3d").c_str(), nullptr).fd;
-  ASSERT_GE(fd, 3);
-  Put(fd, "new");
-  ASSERT_EQ(CompleteReplacement(), 0);
-  EXPECT_TRUE(fs::is_symlink(In("link.b3d")));
-  EXPECT_EQ(Read(In("objects/new.b3d")), "new");
+  fs::create_symlink(dir_ + "/objects/../objects//absolute.b3d", In("absolute.b3d"));
+  for (const char* link : {"link.b3d", "absolute.b3d"}) {
+    SCOPED_TRACE(link);
+    int fd = Begin(In(link)).value;
+    ASSERT_GE(fd, 3);
+    Put(fd, "new");
+    ASSERT_EQ(CompleteReplacement(), 0);
+    EXPECT_TRUE(fs::is_symlink(In(link)));
+    EXPECT_EQ(Read(In(link)), "new");
+  }
+  EXPECT_TRUE(fs::is_regular_file(In("objects/new.b3d")));
+  EXPECT_TRUE(fs::is_regular_file(In("objects/absolute.b3d")));
 }
 
-TEST_F(ReplaceTarget, SomeTargetsAreWrittenInPlace) {
-  Write(In("linked.b3d"), "old");
-  fs::create_hard_link(In("linked.b3d"), In("other-name.b3d"));
-  struct stat linked = Status(In("linked.b3d"));
-  EXPECT_TRUE(InPlace(BeginReplacement(In("linked.b3d").c_str(), &linked))) << "two hard links";
-  EXPECT_TRUE(InPlace(BeginReplacement((dir_ + "/").c_str(), nullptr))) << "no file's name";
-  EXPECT_TRUE(InPlace(BeginReplacement(In("nodir/out.b3d").c_str(), nullptr))) << "no folder";
+TEST_F(ReplaceTarget, NamesThatLeadToNoFileAreRefused) {
+  fs::create_directory(In("folder"));
+  Write(In("file.b3d"), "old");
+  fs::create_symlink("file.b3d", In("link.b3d"));
+  fs::create_symlink("loop2", In("loop1"));
+  fs::create_symlink("loop1", In("loop2"));
+  struct Case {
+    std::string name;
+    DosError error;
+  };
+  const Case cases[] = {
+      {dir_ + "/", kAccessDenied},          {In("folder"), kAccessDenied},       {In("folder/."), kAccessDenied},
+      {In("nodir/out.b3d"), kPathNotFound}, {In("file.b3d/x"), kPathNotFound},   {In("link.b3d/"), kPathNotFound},
+      {In("loop1"), kPathNotFound},         {In(std::string(300, 'n')), kPathNotFound},
+  };
+  for (const Case& c : cases) {
+    IoResult begun = Begin(c.name);
+    EXPECT_EQ(begun.value, -1) << c.name;
+    EXPECT_EQ(begun.error, c.error) << c.name;
+  }
+  EXPECT_EQ(Read(In("file.b3d")), "old");
   EXPECT_TRUE(Temporary(dir_).empty());
+}
 
+// What no rename can keep is written over in place at the close, from a
+// temporary file of the runner's own (0600), and only then.
+TEST_F(ReplaceTarget, ATargetWithASecondLinkIsWrittenOverOnlyAtTheClose) {
+  Write(In("linked.b3d"), "the old target, longer than the mirror");
+  fs::create_hard_link(In("linked.b3d"), In("other-name.b3d"));
+  ino_t inode = Status(In("linked.b3d")).st_ino;
+  int fd = Begin(In("linked.b3d")).value;
+  ASSERT_GE(fd, 3);
+  EXPECT_TRUE(ReplacesInPlace());
+  struct stat temporary {};
+  ASSERT_EQ(fstat(fd, &temporary), 0);
+  EXPECT_EQ(temporary.st_mode & 07777, 0600u);
+  Put(fd, "new");
+  EXPECT_EQ(Read(In("linked.b3d")), "the old target, longer than the mirror");
+  ASSERT_EQ(CompleteReplacement(), 0);
+  EXPECT_EQ(Read(In("linked.b3d")), "new");
+  EXPECT_EQ(Read(In("other-name.b3d")), "new");
+  EXPECT_EQ(Status(In("linked.b3d")).st_ino, inode);
+  EXPECT_TRUE(Temporary(dir_).empty());
 }
 
 // A second replacement while the first is open would have to be written in
@@ -165,18 +222,15 @@ TEST_F(ReplaceTarget, SomeTargetsAreWrittenInPlace) {
 // is made as the first was.
 TEST_F(ReplaceTarget, OneReplacementIsOpenAtATime) {
   Write(In("second.b3d"), "old");
-  struct stat second = Status(In("second.b3d"));
   for (bool complete : {true, false}) {
     SCOPED_TRACE(complete ? "after a completed one" : "after an abandoned one");
-    int fd = BeginReplacement(In("first.b3d").c_str(), nullptr).fd;
+    int fd = Begin(In("first.b3d")).value;
     ASSERT_GE(fd, 3);
-    Replacement refused = BeginReplacement(In("second.b3d").c_str(), &second);
-    EXPECT_EQ(refused.fd, -1);
-    EXPECT_EQ(refused.error, EMFILE);
-    refused = BeginReplacement(In("third.b3d").c_str(), nullptr);
-    EXPECT_EQ(refused.fd, -1);
-    EXPECT_EQ(refused.error, EMFILE);
-    EXPECT_EQ(Temporary(dir_).size(), 1u);
+    for (const char* other : {"second.b3d", "third.b3d"}) {
+      IoResult refused = Begin(In(other));
+      EXPECT_EQ(refused.value, -1);
+      EXPECT_EQ(refused.error, kTooManyOpenFiles);
+    }
     EXPECT_TRUE(IsReplacement(fd));
     Put(fd, "first");
     if (complete) {
@@ -186,7 +240,7 @@ TEST_F(ReplaceTarget, OneReplacementIsOpenAtATime) {
     }
     EXPECT_EQ(Read(In("second.b3d")), "old");
     EXPECT_FALSE(fs::exists(In("third.b3d")));
-    int next = BeginReplacement(In("second.b3d").c_str(), &second).fd;
+    int next = Begin(In("second.b3d")).value;
     ASSERT_GE(next, 3);
     Put(next, "second");
     ASSERT_EQ(CompleteReplacement(), 0);
@@ -198,15 +252,15 @@ TEST_F(ReplaceTarget, OneReplacementIsOpenAtATime) {
     EXPECT_TRUE(Temporary(dir_).empty());
     fs::remove(In("first.b3d"));
     Write(In("second.b3d"), "old");
-    second = Status(In("second.b3d"));
   }
 }
 
 // In a mount namespace of its own, so that nothing stays mounted whatever
-// happens: a file bound onto the target's name is on the folder's device
-// but a mount of its own, which no rename can replace; a file of another
-// file system bound there is on another device.
-TEST_F(ReplaceTarget, AMountedTargetIsWrittenInPlace) {
+// happens: a file bound onto the target's name is a mount of its own,
+// which no rename can replace (EBUSY), from the same file system or from
+// another: its mirror is written over it at the close. Device numbers
+// decide nothing.
+TEST_F(ReplaceTarget, AMountedTargetIsWrittenOverAtTheClose) {
   if (geteuid() != 0) B3D_LACKING("root, to mount");
   Write(In("bound.b3d"), "old");
   Write(In("elsewhere.b3d"), "other");
@@ -218,14 +272,17 @@ TEST_F(ReplaceTarget, AMountedTargetIsWrittenInPlace) {
       _exit(20);
     }
     if (mount(In("elsewhere.b3d").c_str(), In("bound.b3d").c_str(), nullptr, MS_BIND, nullptr) != 0) _exit(21);
-    struct stat bound = Status(In("bound.b3d"));
-    if (!InPlace(BeginReplacement(In("bound.b3d").c_str(), &bound))) _exit(22);
     if (mount("tmpfs", In("tmpfs").c_str(), "tmpfs", 0, "size=64k") != 0) _exit(23);
     Write(In("tmpfs/file.b3d"), "other");
     if (mount(In("tmpfs/file.b3d").c_str(), In("foreign.b3d").c_str(), nullptr, MS_BIND, nullptr) != 0) _exit(24);
-    struct stat foreign = Status(In("foreign.b3d"));
-    if (!InPlace(BeginReplacement(In("foreign.b3d").c_str(), &foreign))) _exit(25);
-    _exit(Temporary(dir_).empty() ? 0 : 26);
+    for (const char* name : {"bound.b3d", "foreign.b3d"}) {
+      int fd = Begin(In(name)).value;
+      if (fd < 0) _exit(25);
+      if (write(fd, "new", 3) != 3) _exit(26);
+      if (CompleteReplacement() != 0) _exit(27);
+    }
+    if (Read(In("elsewhere.b3d")) != "new" || Read(In("tmpfs/file.b3d")) != "new") _exit(28);
+    _exit(Temporary(dir_).empty() ? 0 : 29);
   }
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -247,14 +304,24 @@ TEST_F(ReplaceTarget, WhatAnOrdinaryUserCannotKeepIsWrittenInPlace) {
   chmod(In("open").c_str(), 01777);
   Write(In("open/roots.b3d"), "old");
   chmod(In("open/roots.b3d").c_str(), 0666);  // writable by all, owned by root
+  chmod(In("locked/out.b3d").c_str(), 0666);
   pid_t pid = fork();
   if (pid == 0) {
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
-    struct stat locked = Status(In("locked/out.b3d"));
-    if (!InPlace(BeginReplacement(In("locked/out.b3d").c_str(), &locked))) _exit(11);
-    struct stat roots = Status(In("open/roots.b3d"));
-    if (!InPlace(BeginReplacement(In("open/roots.b3d").c_str(), &roots))) _exit(12);
+    if (!InPlace(In("locked/out.b3d"))) _exit(11);
+    if (!InPlace(In("open/roots.b3d"))) _exit(12);
     if (!Temporary(In("open")).empty()) _exit(13);
+    // The folder takes no file of nobody's: the mirror waits in TMPDIR.
+    fs::create_directory(In("open/tmp"));
+    setenv("TMPDIR", In("open/tmp").c_str(), 1);
+    int fd = Begin(In("locked/out.b3d")).value;
+    if (fd < 0 || !ReplacesInPlace()) _exit(14);
+    char own[64], file[4096];
+    snprintf(own, sizeof own, "/proc/self/fd/%d", fd);
+    ssize_t length = readlink(own, file, sizeof file - 1);
+    if (length <= 0 || std::string(file, static_cast<size_t>(length)).rfind(In("open/tmp/"), 0) != 0) _exit(15);
+    if (write(fd, "new", 3) != 3 || CompleteReplacement() != 0) _exit(16);
+    if (Read(In("locked/out.b3d")) != "new") _exit(17);
     _exit(0);
   }
   int status = 0;
@@ -264,7 +331,7 @@ TEST_F(ReplaceTarget, WhatAnOrdinaryUserCannotKeepIsWrittenInPlace) {
 }
 
 TEST_F(ReplaceTarget, AFailedRenameRemovesTheTemporaryFile) {
-  int fd = BeginReplacement(In("out.b3d").c_str(), nullptr).fd;
+  int fd = Begin(In("out.b3d")).value;
   ASSERT_GE(fd, 3);
   Put(fd, "new");
   fs::create_directory(In("out.b3d"));
@@ -284,8 +351,7 @@ TEST_F(ReplaceTarget, ASignalHandlerRemovesTheTemporaryFile) {
   pid_t pid = fork();
   if (pid == 0) {
     signal(SIGTERM, RemoveAndEnd);
-    struct stat old = Status(In("out.b3d"));
-    int fd = BeginReplacement(In("out.b3d").c_str(), &old).fd;
+    int fd = Begin(In("out.b3d")).value;
     if (fd < 0) _exit(10);
     if (chdir("/") != 0) _exit(11);  // the folder is reached through its descriptor
     raise(SIGTERM);

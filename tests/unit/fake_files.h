@@ -90,6 +90,12 @@ class FakeFiles final : public host::FileHost {
     target.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(taken));
     return {taken, host::kNoError};
   }
+  host::LeftBehind left_behind;
+  std::vector<const char*> attributes_not_kept;
+  host::LeftBehind TargetLeftBehind() override { return left_behind; }
+  const char* AttributeNotKept(int index) override {
+    return index < static_cast<int>(attributes_not_kept.size()) ? attributes_not_kept[static_cast<size_t>(index)] : nullptr;
+  }
   bool HoldsMoreThanRead(int) override { return read_position_ < source.size() && source_is_file; }
   bool source_is_file = true;  // a pipe tells nothing of what is still to come
   host::DosError Close(int handle, bool whole) override {

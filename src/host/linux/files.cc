@@ -58,10 +58,6 @@ bool IsRegularFile(int fd) {
   return FstatRetrying(fd, st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool ReadOnly(const struct stat& st) {
-  return S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-}
-
 FileIdentity IdentityOf(const struct stat& st) {
   FileIdentity identity;
   identity.regular = S_ISREG(st.st_mode);
@@ -100,95 +96,6 @@ IoResult OpenFailure(const char* path, int errnum, bool creating) {
   return {-1, DosErrorFromErrno(errnum, creating ? FileStep::kCreate : FileStep::kOpen)};
 }
 
-IoResult Refuse(int fd, bool kept = false) {
-  ::close(fd);
-  return {-1, kAccessDenied, kept};
-}
-
-IoResult CloseFailing(int fd, int errnum) {
-  ::close(fd);
-  return {-1, DosErrorFromErrno(errnum, FileStep::kCreate)};
-}
-
-// How often a run waiting for another's lock tries again.
-constexpr long kLockRetryMs = 20;
-
-// Waits for the lock another run holds on `fd`; false when the run is to
-// end. No call waits for a lock under a signal mask, so the lock is tried
-// without waiting, and between the tries ppoll sleeps with the run's
-// signals blocked until it waits: a termination at any moment ends the
-// wait. A file system without locks is written as before.
-bool WaitForLock(int fd) {
-  for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-    if (errno != EWOULDBLOCK && errno != EINTR) return true;
-    RunSignalsBlocked blocked;
-    if (TerminationSignalled()) return false;
-    struct timespec pause = {0, kLockRetryMs * 1000000L};
-    ::ppoll(nullptr, 0, &pause, blocked.WaitMask());
-  }
-}
-
-// A file written in place is locked first, so that two runs writing one
-// target take turns: the later one waits, then writes its mirror whole.
-IoResult CutInPlace(int fd, const struct stat& st) {
-  if (!S_ISREG(st.st_mode)) return {fd, kNoError};
-  bool waited = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  if (waited && !WaitForLock(fd)) {
-    ::close(fd);
-    return kTerminated;
-  }
-  if (st.st_size == 0 && !waited) return {fd, kNoError};
-  while (::ftruncate(fd, 0) != 0) {
-    if (errno != EINTR) return CloseFailing(fd, errno);
-  }
-  return {fd, kNoError};
-}
-
-// The create a target whose name may not be replaced gets: the file is
-// made, or opened without cutting it, looked at, and only then cut, so
-// that a refused target stays exactly as it was.
-IoResult CreateInPlace(const char* path, const FileIdentity& keep) {
-  bool created = true;
-  int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL);
-  if (fd < 0 && errno == EEXIST) {
-    created = false;
-    fd = OpenRetrying(path, O_WRONLY | O_CREAT);
-  }
-  if (fd < 0) return OpenFailure(path, errno, true);
-  struct stat st;
-  if (FstatRetrying(fd, st) != 0) return CloseFailing(fd, errno);
-  if (SameRegularFile(IdentityOf(st), keep)) return Refuse(fd, true);
-  if (!created && ReadOnly(st)) return Refuse(fd);
-  return CutInPlace(fd, st);
-}
-
-// A target that is the very file standard output or standard error writes
-// to (named `/dev/stdout`, `/dev/fd/1`, or by its own name) is written
-// through that handle, as `-` is: replacing it would leave whoever holds
-// the handle writing into a file no name leads to any more, and cutting it
-// would undo an append. `fd` is a duplicate of that handle, or -1 where it
-// is neither; `error` the errno of a call that failed.
-struct StandardTarget {
-  int fd;
-  int error;
-};
-
-StandardTarget StandardHandleWritingTo(const struct stat& st) {
-  for (int handle = STDOUT_FILENO; handle <= STDERR_FILENO; ++handle) {
-    struct stat standard;
-    if (FstatRetrying(handle, standard) != 0) {
-      if (errno == EBADF) continue;  // started without it
-      return {-1, errno};
-    }
-    if (S_ISREG(standard.st_mode) && standard.st_dev == st.st_dev && standard.st_ino == st.st_ino) {
-      int fd = ::fcntl(handle, F_DUPFD_CLOEXEC, 3);
-      return {fd, fd < 0 ? errno : 0};
-    }
-  }
-  return {-1, 0};
-}
-
 // Whether a read or write of a file can wait: one of a pipe, a FIFO, a
 // socket, a terminal or another character device can; one of a regular
 // file or a disk cannot.
@@ -222,41 +129,20 @@ IoResult LinuxFiles::OpenForReading(const uint8_t* name, int length, NameEncodin
     ::close(fd);
     return {-1, DosErrorFromErrno(saved_errno, FileStep::kOpen)};
   }
-  if (S_ISDIR(st.st_mode)) return Refuse(fd);
+  if (S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return {-1, kAccessDenied};
+  }
   return {fd, kNoError};
 }
 
-// An existing file is opened without cutting it and looked at: a refused
-// target stays exactly as it was. A regular file, and a name that leads to
-// none yet, is then written into a temporary file that takes its place at
-// the close; where none can be made, it is written in place as before.
+// The target's place is found and the target opened there; see
+// replace_target.h.
 IoResult LinuxFiles::Create(const uint8_t* name, int length, NameEncoding,
                             const FileIdentity& keep) {
   Path path(name, length);
   if (path.too_long) return OpenFailure(path.text, ENAMETOOLONG, true);
-  int fd = OpenRetrying(path.text, O_WRONLY);
-  if (fd < 0) {
-    if (errno != ENOENT) return OpenFailure(path.text, errno, true);
-    Replacement replacement = BeginReplacement(path.text, nullptr);
-    if (replacement.error != 0) return {-1, DosErrorFromErrno(replacement.error, FileStep::kCreate)};
-    return replacement.fd >= 0 ? IoResult{replacement.fd, kNoError} : CreateInPlace(path.text, keep);
-  }
-  struct stat st;
-  if (FstatRetrying(fd, st) != 0) return CloseFailing(fd, errno);
-  if (SameRegularFile(IdentityOf(st), keep)) return Refuse(fd, true);
-  if (ReadOnly(st)) return Refuse(fd);
-  if (!S_ISREG(st.st_mode)) return {fd, kNoError};
-  StandardTarget standard = StandardHandleWritingTo(st);
-  if (standard.error != 0) return CloseFailing(fd, standard.error);
-  if (standard.fd >= 0) {
-    ::close(fd);
-    return {standard.fd, kNoError};
-  }
-  Replacement replacement = BeginReplacement(path.text, &st);
-  if (replacement.error != 0) return CloseFailing(fd, replacement.error);
-  if (replacement.fd < 0) return CutInPlace(fd, st);
-  ::close(fd);  // nothing was written through it: its close has nothing to tell
-  return {replacement.fd, kNoError};
+  return BeginReplacement(path.text, keep);
 }
 
 DosError LinuxFiles::Identify(int handle, FileIdentity& identity) {
@@ -329,6 +215,10 @@ bool LinuxFiles::HoldsMoreThanRead(int handle) {
   off_t read_so_far = ::lseek(handle, 0, SEEK_CUR);
   return read_so_far >= 0 && read_so_far < st.st_size;
 }
+
+LeftBehind LinuxFiles::TargetLeftBehind() { return ReplacementLeftBehind(); }
+
+const char* LinuxFiles::AttributeNotKept(int index) { return ReplacementAttributeNotKept(index); }
 
 DosError LinuxFiles::Close(int handle, bool whole) {
   NoteNeverWaits(handle, false);

@@ -23,6 +23,8 @@ class LinuxFiles final : public FileHost {
   IoResult Write(int handle, const uint8_t* bytes, int count) override;
   bool HoldsMoreThanRead(int handle) override;
   DosError Close(int handle, bool whole) override;
+  LeftBehind TargetLeftBehind() override;
+  const char* AttributeNotKept(int index) override;
 
  private:
   static constexpr int kNotedHandles = 64;

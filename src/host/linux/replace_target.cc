@@ -1,18 +1,28 @@
 #include "host/linux/replace_target.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <poll.h>
 #include <signal.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <climits>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/linux/descriptors.h"
+#include "host/linux/errors.h"
+#include "host/linux/signals.h"
+#include "host/signals.h"
 
 namespace b3d::host {
 namespace {
@@ -20,16 +30,43 @@ namespace {
 constexpr size_t kPathCapacity = PATH_MAX + 1;
 constexpr int kMostLinks = 40;  // as many as the kernel follows in one name
 constexpr int kNameAttempts = 100;
+constexpr long kLockRetryMs = 20;
+constexpr size_t kCopyBlock = 64 * 1024;
+// An attribute's value is at most 64 KiB on Linux (XATTR_SIZE_MAX); a list
+// of names longer than this one is not kept, and said so.
+constexpr size_t kAttributeNamesCapacity = 16 * 1024;
+constexpr size_t kAttributeValueCapacity = 64 * 1024;
+constexpr size_t kNotKeptCapacity = 1024;
 
-// Read by the signal handlers: the folder's descriptor, the temporary
-// file's name in it, and whether that name is there to be removed.
+// Read by the signal handlers: the temporary file's folder, its name there,
+// and whether that name is there to be removed.
 volatile std::sig_atomic_t g_folder = -1;
 volatile std::sig_atomic_t g_recorded = 0;
 char g_temporary_name[32];
-// The program's own: the temporary file's descriptor and the name it is to
-// take at the end, in the same folder.
+
+// The program's own. The temporary file's descriptor, and whether it has no
+// name yet; the target's final folder and name; the old file there, opened
+// in that folder (-1 for a new target); whether the mirror is to be copied
+// over it rather than renamed over its name.
 int g_fd = -1;
-char g_final_name[kPathCapacity];
+bool g_unnamed = false;
+int g_place = -1;
+char g_final_name[NAME_MAX + 1];
+int g_old = -1;
+bool g_in_place = false;
+
+// What the last replacement left for the run to tell.
+char g_left_path[kPathCapacity + sizeof g_temporary_name];
+LeftBehind g_left;
+char g_not_kept[kNotKeptCapacity];
+size_t g_not_kept_length = 0;
+
+// Large buffers, kept off the stack.
+char g_walk[kPathCapacity];
+char g_link[kPathCapacity];
+char g_attribute_names[kAttributeNamesCapacity];
+uint8_t g_attribute_value[kAttributeValueCapacity];
+uint8_t g_copy_block[kCopyBlock];
 
 class SignalsBlocked {
  public:
@@ -46,97 +83,168 @@ class SignalsBlocked {
   sigset_t previous_;
 };
 
-// Failures that mean no temporary file may be made here, or that the name
-// leads nowhere yet: the target is then written in place, whose own calls
-// give the failure its number. Any other failure stops the create.
-bool WritesInPlace(int errnum) {
-  return errnum == EACCES || errnum == EPERM || errnum == EROFS || errnum == ENOENT ||
-         errnum == ENOTDIR || errnum == ENAMETOOLONG || errnum == ELOOP;
+void CloseIfOpen(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
 }
 
-Replacement InPlaceOrFailure(int errnum) { return {-1, WritesInPlace(errnum) ? 0 : errnum}; }
-
-// The name `name` finally leads to: each symlink at its end followed, a
-// relative link read from the link's own folder. 0, or the errno that
-// stopped it.
-int FollowLinks(char (&name)[kPathCapacity]) {
-  for (int hops = 0; hops < kMostLinks; ++hops) {
-    char link[kPathCapacity];
-    ssize_t length = ::readlink(name, link, sizeof link - 1);
-    if (length < 0) return errno == EINVAL || errno == ENOENT ? 0 : errno;  // no link, or nothing yet
-    link[length] = '\0';
-    const char* slash = std::strrchr(name, '/');
-    size_t kept = link[0] == '/' || slash == nullptr ? 0 : static_cast<size_t>(slash - name) + 1;
-    if (kept + static_cast<size_t>(length) >= kPathCapacity) return ENAMETOOLONG;
-    std::memcpy(name + kept, link, static_cast<size_t>(length) + 1);
-  }
-  return ELOOP;
-}
-
-// Splits `name` into its folder, opened for the *at calls, and the last
-// part, kept as the final name. -1 with errno set; ENOENT when the name
-// ends in no file's name.
-int OpenFolderOf(char (&name)[kPathCapacity]) {
-  char* slash = std::strrchr(name, '/');
-  const char* last = slash == nullptr ? name : slash + 1;
-  if (last[0] == '\0' || std::strcmp(last, ".") == 0 || std::strcmp(last, "..") == 0) {
-    errno = ENOENT;
-    return -1;
-  }
-  std::memmove(g_final_name, last, std::strlen(last) + 1);
-  const char* folder = ".";
-  if (slash == name) {
-    folder = "/";
-  } else if (slash != nullptr) {
-    *slash = '\0';
-    folder = name;
-  }
+// The descriptor, above the standard handles, or -1 with errno set. A call
+// that a signal cut short is made again, unless the signal was the
+// termination: that one is left as EINTR.
+int OpenAt(int at, const char* name, int flags, mode_t mode = 0) {
   for (;;) {
-    int fd = ::open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (TerminationSignalled()) {
+      errno = EINTR;
+      return -1;
+    }
+    int fd = ::openat(at, name, flags | O_CLOEXEC | O_NOCTTY, mode);
     if (fd >= 0 || errno != EINTR) return AboveStandardHandles(fd);
   }
 }
 
-int StatRetrying(int folder, const char* name, struct stat& st, int flags) {
+int OpenFolder(int at, const char* name) { return OpenAt(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW); }
+
+int StatAt(int at, const char* name, struct stat& st, int flags) {
   for (;;) {
-    if (::fstatat(folder, name, &st, flags) == 0) return 0;
+    if (::fstatat(at, name, &st, flags) == 0) return 0;
     if (errno != EINTR) return errno;
   }
 }
 
-int MountOf(int folder, const char* name, int flags, uint64_t& mount) {
-  struct statx status {};
-  for (;;) {
-    if (::statx(folder, name, flags, STATX_MNT_ID, &status) == 0) break;
-    if (errno == ENOSYS || errno == EINVAL) return 0;  // a kernel that cannot tell: rename will say
+int StatOf(int fd, struct stat& st) { return StatAt(fd, "", st, AT_EMPTY_PATH); }
+
+IoResult Failed(int errnum) {
+  if (errnum == EINTR) return kTerminated;
+  return {-1, DosErrorFromErrno(errnum, FileStep::kCreate)};
+}
+
+IoResult Refused(bool kept = false) { return {-1, kAccessDenied, kept}; }
+
+// ------------------------------------------------------------ the place
+
+// Where a name finally leads: the folder, opened, and the final name in
+// it, with the status of the file there when there is one. As root, the
+// owner of a symlink of another user's that the way went through, which
+// the file must have too (-1 when there is none).
+struct Place {
+  int folder = -1;
+  bool exists = false;
+  struct stat status {};
+  long must_own = -1;
+};
+
+// A name that goes through /proc (/dev/stdout, /dev/fd/1) leads through
+// links that name no path; it is left to the kernel to follow.
+constexpr int kLeftToKernel = -1;
+
+bool OnProc(int folder) {
+  struct statfs fs;
+  return ::fstatfs(folder, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
+// The link `part` in `folder` replaces the name's parts up to it: the rest
+// of the name, from `rest` in g_walk, follows the link's text, after a
+// slash where there is a rest or a folder is wanted. 0 or errno.
+int FollowLink(int folder, const char* part, size_t rest, bool folder_wanted) {
+  ssize_t length;
+  while ((length = ::readlinkat(folder, part, g_link, sizeof g_link - 1)) < 0) {
     if (errno != EINTR) return errno;
   }
-  mount = (status.stx_mask & STATX_MNT_ID) != 0 ? status.stx_mnt_id : 0;
+  size_t tail = std::strlen(g_walk + rest);
+  size_t slash = tail > 0 || folder_wanted ? 1 : 0;
+  size_t whole = static_cast<size_t>(length) + slash + tail;
+  if (whole >= kPathCapacity) return ENAMETOOLONG;
+  std::memmove(g_walk + (whole - tail), g_walk + rest, tail + 1);
+  if (slash != 0) g_walk[length] = '/';
+  std::memcpy(g_walk, g_link, static_cast<size_t>(length));
   return 0;
 }
 
-// Whether the file that `existing` describes is the one the final name
-// names in `folder`, on the folder's device and mount: only then can a
-// rename take its place. 0 when it is; -1 when it is not (written in
-// place); or the errno of a call that failed. A lone regular file that
-// has taken the name's place since the target was opened (another run's
-// whole mirror) is replaced as well: writing the one opened, which no name
-// leads to any more, would lose this run's mirror.
-int ReplaceableInFolder(int folder, const struct stat& existing) {
-  if (existing.st_nlink > 1) return -1;
-  struct stat there, of_folder;
-  if (int failed = StatRetrying(folder, g_final_name, there, AT_SYMLINK_NOFOLLOW)) return failed;
-  bool same = there.st_dev == existing.st_dev && there.st_ino == existing.st_ino;
-  bool replaced_meanwhile = S_ISREG(there.st_mode) && there.st_nlink == 1 && there.st_dev == existing.st_dev;
-  if (!same && !replaced_meanwhile) return -1;
-  if (int failed = StatRetrying(folder, "", of_folder, AT_EMPTY_PATH)) return failed;
-  if (of_folder.st_dev != existing.st_dev) return -1;
-  // A file bound onto another name is a mount of its own on the same device.
-  uint64_t file_mount = 0, folder_mount = 0;
-  if (int failed = MountOf(folder, g_final_name, AT_SYMLINK_NOFOLLOW, file_mount)) return failed;
-  if (int failed = MountOf(folder, "", AT_EMPTY_PATH, folder_mount)) return failed;
-  return file_mount == folder_mount ? 0 : -1;
+// As root, a link of another user's is followed only to a file of hers.
+int NoteLinkOwner(const struct stat& link, Place& place) {
+  if (::geteuid() != 0 || link.st_uid == 0) return 0;
+  if (place.must_own >= 0 && place.must_own != static_cast<long>(link.st_uid)) return EACCES;
+  place.must_own = static_cast<long>(link.st_uid);
+  return 0;
 }
+
+// Follows `path` part by part, each part looked at without following it,
+// each link's text put in its place: 0 with `place` filled, the folder
+// open; kLeftToKernel; or errno. A name that ends in no file's name (a
+// slash, ".", "..") is EISDIR.
+int FindPlace(const char* path, Place& place) {
+  size_t length = std::strlen(path);
+  if (length >= kPathCapacity) return ENAMETOOLONG;
+  std::memcpy(g_walk, path, length + 1);
+  int folder = OpenFolder(AT_FDCWD, g_walk[0] == '/' ? "/" : ".");
+  if (folder < 0) return errno;
+  size_t at = 0;
+  for (int links = 0;;) {
+    while (g_walk[at] == '/') ++at;
+    size_t end = at;
+    while (g_walk[end] != '\0' && g_walk[end] != '/') ++end;
+    size_t next = end;
+    while (g_walk[next] == '/') ++next;
+    bool last = g_walk[next] == '\0' && next == end;  // a final slash asks for a folder
+    char separator = g_walk[end];
+    g_walk[end] = '\0';
+    const char* part = g_walk + at;
+    int failed = 0;
+    struct stat st;
+    if (end == at) {
+      failed = EISDIR;
+    } else if (end - at > NAME_MAX) {
+      failed = ENAMETOOLONG;
+    } else if (int missing = StatAt(folder, part, st, AT_SYMLINK_NOFOLLOW)) {
+      if (missing == ENOENT && last) {
+        std::memcpy(g_final_name, part, end - at + 1);
+        place.folder = folder;
+        return 0;
+      }
+      failed = missing;
+    } else if (S_ISLNK(st.st_mode)) {
+      if (++links > kMostLinks) {
+        failed = ELOOP;
+      } else if (OnProc(folder)) {
+        failed = kLeftToKernel;
+      } else if (!(failed = NoteLinkOwner(st, place)) && !(failed = FollowLink(folder, part, next, !last))) {
+        if (g_walk[0] == '/') {
+          ::close(folder);
+          if ((folder = OpenFolder(AT_FDCWD, "/")) < 0) return errno;
+        }
+        at = 0;
+        continue;
+      }
+    } else if (last) {
+      if (S_ISDIR(st.st_mode)) {
+        failed = EISDIR;
+      } else {
+        std::memcpy(g_final_name, part, end - at + 1);
+        place.folder = folder;
+        place.exists = true;
+        place.status = st;
+        return 0;
+      }
+    } else if (!S_ISDIR(st.st_mode)) {
+      failed = ENOTDIR;
+    } else {
+      int inner = OpenFolder(folder, part);
+      if (inner < 0) {
+        failed = errno;
+      } else {
+        ::close(folder);
+        folder = inner;
+        g_walk[end] = separator;
+        at = next;
+        continue;
+      }
+    }
+    ::close(folder);
+    return failed;
+  }
+}
+
+// ------------------------------------------------------ the temporary file
 
 void NameAttempt(int attempt) {
   static const char kDigits[] = "0123456789abcdef";
@@ -153,130 +261,475 @@ void NameAttempt(int attempt) {
   *p = '\0';
 }
 
-// The exclusive create, with the name recorded before any signal can come.
-// -1 with errno set when it fails.
-int CreateExclusively(int folder, mode_t mode) {
+// The file system offers no file without a name here.
+bool NoUnnamedFiles(int errnum) { return errnum == EOPNOTSUPP || errnum == EISDIR || errnum == EINVAL; }
+
+// The named temporary file, made exclusively, with the name recorded
+// before any signal can come. -1 with errno set when it fails.
+int CreateNamed(int folder, mode_t mode) {
   for (int attempt = 0; attempt < kNameAttempts;) {
     NameAttempt(attempt);
     SignalsBlocked blocked;
-    int fd = ::openat(folder, g_temporary_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                      mode);
+    int fd = ::openat(folder, g_temporary_name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
     if (fd >= 0) {
       g_folder = folder;
       g_recorded = 1;
       g_fd = AboveStandardHandles(fd);
       if (g_fd >= 0) return g_fd;
       int saved_errno = errno;
-      AbandonReplacement();
+      RemoveReplacementNow();
       errno = saved_errno;
       return -1;
     }
     if (errno == EEXIST) ++attempt;
     else if (errno != EINTR) return -1;
   }
+  errno = EEXIST;
   return -1;
 }
 
+// The temporary file in `folder`, which it then owns: without a name where
+// the file system offers that, else named. -1 with errno set.
+int MakeTemporary(int folder, mode_t mode) {
+  int fd = OpenAt(folder, ".", O_TMPFILE | O_RDWR, mode);
+  if (fd < 0 && NoUnnamedFiles(errno)) fd = CreateNamed(folder, mode);
+  if (fd < 0) return -1;
+  g_fd = fd;
+  g_unnamed = g_recorded == 0;
+  g_folder = folder;
+  return fd;
+}
+
+// The folder TMPDIR names, or /tmp; as root always /tmp, whatever the
+// environment says.
+int OpenTemporaryFolder() {
+  const char* named = ::geteuid() == 0 ? nullptr : std::getenv("TMPDIR");
+  if (named == nullptr || named[0] == '\0') named = "/tmp";
+  return OpenAt(AT_FDCWD, named, O_PATH | O_DIRECTORY);
+}
+
+// A temporary file with no name is given one in its folder, through its
+// /proc link (the way open to every user), else by its descriptor (only
+// with the right to it). Signals are blocked around it by the caller.
+int GiveName() {
+  char own[32] = "/proc/self/fd/";
+  char* p = own + std::strlen(own);
+  char digits[12];
+  int count = 0;
+  for (unsigned value = static_cast<unsigned>(g_fd); count == 0 || value != 0; value /= 10) {
+    digits[count++] = static_cast<char>('0' + value % 10);
+  }
+  while (count > 0) *p++ = digits[--count];
+  *p = '\0';
+  for (int attempt = 0; attempt < kNameAttempts;) {
+    NameAttempt(attempt);
+    int linked = ::linkat(AT_FDCWD, own, g_folder, g_temporary_name, AT_SYMLINK_FOLLOW);
+    if (linked != 0 && errno == ENOENT) linked = ::linkat(g_fd, "", g_folder, g_temporary_name, AT_EMPTY_PATH);
+    if (linked == 0) {
+      g_recorded = 1;
+      g_unnamed = false;
+      return 0;
+    }
+    if (errno == EEXIST) ++attempt;
+    else if (errno != EINTR) return errno;
+  }
+  return EEXIST;
+}
+
 // The temporary file takes the owner, group and mode of the file it is to
-// replace: 0; -1 when the owner cannot be kept; or the errno of a call
-// that failed.
-int KeepOwnerAndMode(int fd, const struct stat& existing) {
+// replace: 0; -1 when the owner cannot be given; or errno.
+int KeepOwnerAndMode(const struct stat& old) {
   struct stat made;
-  if (int failed = StatRetrying(fd, "", made, AT_EMPTY_PATH)) return failed;
-  if (made.st_uid != existing.st_uid || made.st_gid != existing.st_gid) {
-    while (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+  if (int failed = StatOf(g_fd, made)) return failed;
+  if (made.st_uid != old.st_uid || made.st_gid != old.st_gid) {
+    while (::fchown(g_fd, old.st_uid, old.st_gid) != 0) {
       if (errno == EPERM) return -1;
       if (errno != EINTR) return errno;
     }
   }
   // After fchown, which may have cleared the set-user and set-group bits.
-  while (::fchmod(fd, existing.st_mode & 07777) != 0) {
+  while (::fchmod(g_fd, old.st_mode & 07777) != 0) {
     if (errno != EINTR) return errno;
   }
   return 0;
 }
 
-void CloseFolder() {
+void NoteNotKept(const char* name) {
+  size_t length = std::strlen(name) + 1;
+  if (g_not_kept_length + length > sizeof g_not_kept) return;
+  std::memcpy(g_not_kept + g_not_kept_length, name, length);
+  g_not_kept_length += length;
+}
+
+// Every extended attribute of the old file, POSIX ACLs among them, is
+// given to the new one, after its mode (an ACL sets the mode's group
+// bits). One that cannot be read or set is noted and left out.
+void CopyAttributes() {
+  ssize_t listed;
+  while ((listed = ::flistxattr(g_old, g_attribute_names, sizeof g_attribute_names)) < 0 && errno == EINTR) {
+  }
+  if (listed < 0) {
+    if (errno == ERANGE) NoteNotKept("*");
+    return;
+  }
+  for (ssize_t at = 0; at < listed; at += static_cast<ssize_t>(std::strlen(g_attribute_names + at)) + 1) {
+    const char* name = g_attribute_names + at;
+    ssize_t length;
+    while ((length = ::fgetxattr(g_old, name, g_attribute_value, sizeof g_attribute_value)) < 0 && errno == EINTR) {
+    }
+    int set = -1;
+    if (length >= 0) {
+      while ((set = ::fsetxattr(g_fd, name, g_attribute_value, static_cast<size_t>(length), 0)) != 0 &&
+             errno == EINTR) {
+      }
+    }
+    if (set != 0) NoteNotKept(name);
+  }
+}
+
+// -------------------------------------------------------------- the end
+
+int SyncRetrying(int fd) {
+  while (::fsync(fd) != 0) {
+    if (errno == EINVAL) return 0;  // a file that has nothing to flush
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+// The folder's own entry for the new name reaches the disk. A folder the
+// runner may not read cannot be synced by it at all.
+int SyncFolder() {
+  int folder = OpenAt(g_place, ".", O_RDONLY | O_DIRECTORY);
+  if (folder < 0) return errno == EINTR || errno == EACCES || errno == EPERM ? 0 : errno;
+  int failed = SyncRetrying(folder);
+  ::close(folder);
+  return failed;
+}
+
+// Waits for the lock another run holds on the old file, so that two runs
+// writing one target in place take turns (a lock already held is taken at
+// once). No call waits for a lock under a
+// signal mask, so between the tries ppoll sleeps with the run's signals
+// blocked until it waits. A file system without locks is written as before.
+int LockOld() {
+  for (;;) {
+    if (::flock(g_old, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno != EWOULDBLOCK && errno != EINTR) return 0;
+    RunSignalsBlocked blocked;
+    if (TerminationSignalled()) return EINTR;
+    struct timespec pause = {0, kLockRetryMs * 1000000L};
+    ::ppoll(nullptr, 0, &pause, blocked.WaitMask());
+  }
+}
+
+// Room for `length` bytes, taken before a byte of the old file is
+// overwritten, its size kept: a full disk shows here.
+int Reserve(off_t length) {
+  if (length == 0) return 0;
+  while (::fallocate(g_old, FALLOC_FL_KEEP_SIZE, 0, length) != 0) {
+    if (errno == EOPNOTSUPP || errno == ENOSYS) return 0;  // the writes will tell
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+int CopyAll(off_t length) {
+  for (off_t at = 0; at < length;) {
+    size_t part = length - at < static_cast<off_t>(kCopyBlock) ? static_cast<size_t>(length - at) : kCopyBlock;
+    ssize_t got = ::pread(g_fd, g_copy_block, part, at);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (got == 0) return EIO;  // the temporary file is shorter than it was
+    for (ssize_t put = 0; put < got;) {
+      ssize_t wrote = ::pwrite(g_old, g_copy_block + put, static_cast<size_t>(got - put), at + put);
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote < 0) return errno;
+      if (wrote == 0) return ENOSPC;
+      put += wrote;
+    }
+    at += got;
+  }
+  while (::ftruncate(g_old, length) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return SyncRetrying(g_old);
+}
+
+// The temporary file's full path, for the user: its folder as /proc tells
+// it, and its name.
+void NoteLeftBehind(bool whole) {
+  char own[32] = "/proc/self/fd/";
+  char* p = own + std::strlen(own);
+  char digits[12];
+  int count = 0;
+  for (unsigned value = static_cast<unsigned>(g_folder); count == 0 || value != 0; value /= 10) {
+    digits[count++] = static_cast<char>('0' + value % 10);
+  }
+  while (count > 0) *p++ = digits[--count];
+  *p = '\0';
+  ssize_t length = ::readlink(own, g_left_path, kPathCapacity - 1);
+  size_t used = length > 0 ? static_cast<size_t>(length) : 0;
+  if (used > 0 && g_left_path[used - 1] != '/') g_left_path[used++] = '/';
+  std::memcpy(g_left_path + used, g_temporary_name, std::strlen(g_temporary_name) + 1);
+  g_left = {g_left_path, whole};
+}
+
+// Everything closed and free for the next replacement.
+void EndReplacement() {
+  CloseIfOpen(g_fd);
   int folder = g_folder;
   g_folder = -1;
-  if (folder >= 0) ::close(folder);
+  if (folder >= 0 && folder != g_place) ::close(folder);
+  CloseIfOpen(g_place);
+  CloseIfOpen(g_old);
+  g_unnamed = false;
+  g_in_place = false;
+}
+
+// A failure while the mirror was copied over the old file: the mirror is
+// kept, with a name, so that nothing is lost.
+void KeepMirror() {
+  if (g_unnamed && GiveName() != 0) return;
+  g_recorded = 0;
+  NoteLeftBehind(true);
+}
+
+int CopyOver() {
+  struct stat made;
+  if (int failed = StatOf(g_fd, made)) return failed;
+  if (int failed = LockOld()) return failed;
+  if (int failed = Reserve(made.st_size)) return failed;
+  // From the first byte written over the old file on, no signal cuts the
+  // copy short; a failure keeps the mirror.
+  SignalsBlocked blocked;
+  int failed = CopyAll(made.st_size);
+  if (failed != 0) {
+    KeepMirror();
+    return failed;
+  }
+  // Synced already: a failed close is one, as any close's failure is (6).
+  int old = g_old;
+  g_old = -1;
+  return ::close(old) == 0 || errno == EINTR ? 0 : EBADF;
+}
+
+int RenameOver() {
+  if (int failed = SyncRetrying(g_fd)) return failed;
+  SignalsBlocked blocked;
+  if (g_unnamed) {
+    if (int failed = GiveName()) return failed;
+  }
+  // After a close that reports EINTR the descriptor is gone all the same.
+  int fd = g_fd;
+  g_fd = -1;
+  if (::close(fd) != 0 && errno != EINTR) return errno;
+  while (::renameat(g_folder, g_temporary_name, g_place, g_final_name) != 0) {
+    if (errno == EINTR) continue;
+    // A file mounted over the target, or a file system that moves no file
+    // there: the mirror is copied over the old file instead.
+    if ((errno == EXDEV || errno == EBUSY) && g_old >= 0) {
+      g_fd = OpenAt(g_folder, g_temporary_name, O_RDONLY | O_NOFOLLOW);
+      return g_fd >= 0 ? CopyOver() : errno;
+    }
+    return errno;
+  }
+  g_recorded = 0;
+  return SyncFolder();
+}
+
+// ------------------------------------------------------------ the start
+
+// The old file at the final name, opened there without following a link:
+// the file that is then replaced, whose owner, mode and attributes the new
+// one takes. Checked as any target is before anything is touched.
+IoResult OpenOld(const Place& place, struct stat& st) {
+  if (S_ISSOCK(place.status.st_mode)) return Refused();
+  if (place.must_own >= 0 && static_cast<long>(place.status.st_uid) != place.must_own) return Refused();
+  int fd = OpenAt(place.folder, g_final_name, O_WRONLY | O_NOFOLLOW);
+  if (fd < 0) return errno == ELOOP ? Refused() : Failed(errno);  // a link put there meanwhile
+  if (int failed = StatOf(fd, st)) {
+    ::close(fd);
+    return Failed(failed);
+  }
+  return {fd, kNoError};
+}
+
+bool ReadOnly(const struct stat& st) {
+  return S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool IsKept(const struct stat& st, const FileIdentity& keep) {
+  FileIdentity identity;
+  identity.regular = S_ISREG(st.st_mode);
+  identity.device = static_cast<uint64_t>(st.st_dev);
+  identity.inode = static_cast<uint64_t>(st.st_ino);
+  return SameRegularFile(identity, keep);
+}
+
+// A target that is the very file standard output or standard error writes
+// to (named `/dev/stdout`, `/dev/fd/1`, or by its own name) is written
+// through that handle, as `-` is: replacing it would leave whoever holds
+// the handle writing into a file no name leads to any more, and cutting it
+// would undo an append. A duplicate of that handle; -1 where it is
+// neither, or -1 with `error` set.
+int StandardHandleWritingTo(const struct stat& st, int& error) {
+  error = 0;
+  for (int handle = STDOUT_FILENO; handle <= STDERR_FILENO; ++handle) {
+    struct stat standard;
+    if (int failed = StatOf(handle, standard)) {
+      if (failed == EBADF) continue;  // started without it
+      error = failed;
+      return -1;
+    }
+    if (S_ISREG(standard.st_mode) && standard.st_dev == st.st_dev && standard.st_ino == st.st_ino) {
+      int fd = ::fcntl(handle, F_DUPFD_CLOEXEC, 3);
+      if (fd < 0) error = errno;
+      return fd;
+    }
+  }
+  return -1;
+}
+
+// The mirror goes into a temporary file of the runner's alone, in the
+// target's folder where one may be made there (`try_folder`), else in the
+// temporary folder; the old file `old` is written over at the close.
+IoResult BeginInPlace(int old, bool try_folder) {
+  g_old = old;
+  g_in_place = true;
+  // Held until the close: two runs writing one target in place take turns.
+  if (int failed = LockOld()) return Failed(failed);
+  if (g_fd >= 0) {
+    // Made in the target's folder already: only its owner could not be given.
+    while (::fchmod(g_fd, 0600) != 0) {
+      if (errno != EINTR) return Failed(errno);
+    }
+    return {g_fd, kNoError};
+  }
+  if (try_folder && g_place >= 0) {
+    if (MakeTemporary(g_place, 0600) >= 0) return {g_fd, kNoError};
+    if (errno != EACCES && errno != EPERM && errno != EROFS) return Failed(errno);
+  }
+  int folder = OpenTemporaryFolder();
+  if (folder < 0) return Failed(errno);
+  if (MakeTemporary(folder, 0600) < 0) {
+    int saved_errno = errno;
+    ::close(folder);
+    return Failed(saved_errno);
+  }
+  return {g_fd, kNoError};
+}
+
+// The checks every existing target gets, then the way it is written: a
+// device or FIFO through its own handle, the file a standard handle
+// writes to through that handle, any other file through a replacement.
+IoResult BeginExisting(int fd, const struct stat& st, const FileIdentity& keep, long must_own) {
+  IoResult refused{-1, kNoError};
+  if (must_own >= 0 && static_cast<long>(st.st_uid) != must_own) refused = Refused();
+  else if (IsKept(st, keep)) refused = Refused(true);
+  else if (ReadOnly(st)) refused = Refused();
+  if (refused.error != kNoError) {
+    ::close(fd);
+    return refused;
+  }
+  if (!S_ISREG(st.st_mode)) return {fd, kNoError};
+  int error = 0;
+  int standard = StandardHandleWritingTo(st, error);
+  if (standard >= 0 || error != 0) {
+    ::close(fd);
+    return standard >= 0 ? IoResult{standard, kNoError} : Failed(error);
+  }
+  if (g_place < 0 || st.st_nlink > 1) return BeginInPlace(fd, true);
+  g_old = fd;
+  if (MakeTemporary(g_place, 0600) < 0) {
+    if (errno == EACCES || errno == EPERM || errno == EROFS) return BeginInPlace(fd, false);
+    return Failed(errno);
+  }
+  if (int kept = KeepOwnerAndMode(st)) {
+    if (kept < 0) return BeginInPlace(fd, false);
+    return Failed(kept);
+  }
+  CopyAttributes();
+  return {g_fd, kNoError};
+}
+
+// A name through /proc: opened as the kernel follows it; a regular file
+// it leads to, which may lie anywhere, is written in place, whole.
+IoResult BeginThroughKernel(const char* path, const FileIdentity& keep, long must_own) {
+  int fd = OpenAt(AT_FDCWD, path, O_WRONLY);
+  if (fd < 0 && errno == ENOENT) fd = OpenAt(AT_FDCWD, path, O_WRONLY | O_CREAT, 0666);
+  if (fd < 0) return Failed(errno);
+  struct stat st;
+  if (int failed = StatOf(fd, st)) {
+    ::close(fd);
+    return Failed(failed);
+  }
+  return BeginExisting(fd, st, keep, must_own);
+}
+
+IoResult Begin(const char* path, const FileIdentity& keep) {
+  Place place;
+  int found = FindPlace(path, place);
+  if (found == kLeftToKernel) return BeginThroughKernel(path, keep, place.must_own);
+  if (found != 0) return Failed(found);
+  g_place = place.folder;
+  if (!place.exists) {
+    if (place.must_own >= 0) return Refused();  // a link of another user's to no file of hers
+    if (MakeTemporary(g_place, 0666) < 0) return Failed(errno);
+    return {g_fd, kNoError};
+  }
+  struct stat st;
+  IoResult old = OpenOld(place, st);
+  if (old.value < 0) return old;
+  return BeginExisting(old.value, st, keep, place.must_own);
 }
 
 }  // namespace
 
-Replacement BeginReplacement(const char* path, const struct stat* existing) {
+IoResult BeginReplacement(const char* path, const FileIdentity& keep) {
   // One replacement at a time: a second one, begun while the first is
-  // open, is refused as a file too many rather than written in place,
-  // which would lose the whole-target guarantee without a word.
-  if (g_recorded != 0 || g_fd >= 0) return {-1, EMFILE};
-  char name[kPathCapacity];
-  size_t length = std::strlen(path);
-  if (length >= kPathCapacity) return {};
-  std::memcpy(name, path, length + 1);
-  if (int failed = FollowLinks(name)) return InPlaceOrFailure(failed);
-  int folder = OpenFolderOf(name);
-  if (folder < 0) return InPlaceOrFailure(errno);
-  if (existing != nullptr) {
-    if (int replaceable = ReplaceableInFolder(folder, *existing)) {
-      ::close(folder);
-      return {-1, replaceable < 0 ? 0 : replaceable};
-    }
+  // open, is refused as a file too many rather than written without the
+  // whole-target guarantee.
+  if (g_recorded != 0 || g_fd >= 0 || g_place >= 0) return {-1, kTooManyOpenFiles};
+  g_left = {};
+  g_not_kept_length = 0;
+  IoResult begun = Begin(path, keep);
+  if (begun.value < 0 || begun.value != g_fd) {
+    // A refusal, a failure, or a target written through its own handle.
+    int fd = g_fd;
+    g_fd = -1;
+    RemoveReplacementNow();
+    if (fd >= 0) ::close(fd);
+    if (begun.value < 0 || g_old != begun.value) CloseIfOpen(g_old);
+    g_old = -1;
+    EndReplacement();
   }
-  // A new target gets the mode any new file gets here; the mode of an old
-  // one follows once the owner is settled.
-  int fd = CreateExclusively(folder, existing != nullptr ? 0600 : 0666);
-  if (fd < 0) {
-    int saved_errno = errno;
-    ::close(folder);
-    return InPlaceOrFailure(saved_errno);
-  }
-  if (existing != nullptr) {
-    if (int kept = KeepOwnerAndMode(fd, *existing)) {
-      AbandonReplacement();
-      return {-1, kept < 0 ? 0 : kept};
-    }
-  }
-  return {fd, 0};
+  return begun;
 }
 
 bool IsReplacement(int fd) { return fd >= 0 && fd == g_fd; }
 
+bool ReplacesInPlace() { return g_fd >= 0 && g_in_place; }
+
 int CompleteReplacement() {
-  int error = 0;
-  while (::fsync(g_fd) != 0) {
-    // EINVAL: a file system that has nothing to flush.
-    if (errno != EINTR) {
-      if (errno != EINVAL) error = errno;
-      break;
-    }
-  }
-  // After a close that reports EINTR the descriptor is gone all the same.
-  if (::close(g_fd) != 0 && errno != EINTR && error == 0) error = errno;
-  g_fd = -1;
-  if (error == 0) {
-    SignalsBlocked blocked;
-    while (::renameat(g_folder, g_temporary_name, g_folder, g_final_name) != 0) {
-      if (errno != EINTR) {
-        error = errno;
-        break;
-      }
-    }
-    if (error == 0) {
-      g_recorded = 0;
-      CloseFolder();
-      return 0;
-    }
-  }
-  AbandonReplacement();
-  return error;
+  int failed = g_in_place ? CopyOver() : RenameOver();
+  AbandonReplacement();  // removes what is still to be removed
+  return failed;
 }
 
 void AbandonReplacement() {
   SignalsBlocked blocked;
-  if (g_fd >= 0) ::close(g_fd);
-  g_fd = -1;
-  RemoveReplacementNow();
-  CloseFolder();
+  CloseIfOpen(g_fd);
+  if (g_recorded != 0) {
+    int removed;
+    while ((removed = ::unlinkat(g_folder, g_temporary_name, 0)) != 0 && errno == EINTR) {
+    }
+    if (removed != 0) NoteLeftBehind(false);
+    g_recorded = 0;
+  }
+  EndReplacement();
 }
 
 void RemoveReplacementNow() {
@@ -286,6 +739,17 @@ void RemoveReplacementNow() {
   }
   g_recorded = 0;
   errno = saved_errno;
+}
+
+LeftBehind ReplacementLeftBehind() { return g_left; }
+
+const char* ReplacementAttributeNotKept(int index) {
+  size_t at = 0;
+  for (int i = 0; at < g_not_kept_length; ++i) {
+    if (i == index) return g_not_kept + at;
+    at += std::strlen(g_not_kept + at) + 1;
+  }
+  return nullptr;
 }
 
 }  // namespace b3d::host

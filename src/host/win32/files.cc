@@ -244,6 +244,12 @@ bool Win32Files::HoldsMoreThanRead(int handle) {
          at.QuadPart < size.QuadPart;
 }
 
+// ReplaceFileW keeps the old file's attributes and security, and nothing
+// is written over a target in place from a kept copy: nothing is left.
+LeftBehind Win32Files::TargetLeftBehind() { return {}; }
+
+const char* Win32Files::AttributeNotKept(int) { return nullptr; }
+
 DosError Win32Files::Close(int handle, bool whole) {
   HANDLE h = HandleOf(handle);
   if (handle >= kFirstSlot && handle < kSlots) slots_[handle] = nullptr;
