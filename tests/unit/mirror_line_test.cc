@@ -18,7 +18,14 @@ namespace {
 constexpr Format kB3d = Format::kB3d;
 constexpr Format kCsv = Format::kCsv;
 
-const char* FormatName(Format format) { return format == kCsv ? "CSV" : "b3d"; }
+const char* FormatName(Format format) {
+  switch (format) {
+    case Format::kUndecided: return "undecided";
+    case Format::kB3d: return "b3d";
+    case Format::kCsv: return "CSV";
+  }
+  return "?";
+}
 
 // Large: kept apart from the stack, which is small on some platforms.
 LineBuffer g_line;
@@ -211,6 +218,11 @@ TEST(MirrorLine, BothWaysGiveEachLineAsWritten) {
   }
   // Every line of the table is short: only unusual face lists go the long way.
   EXPECT_GE(told, static_cast<int>(std::size(kLineCases)) - 5);
+  // While the format is open, no line changes, either way.
+  for (const LineCase& c : kLineCases) {
+    EXPECT_EQ(TheLongWay(Format::kUndecided, c.read), c.read);
+    EXPECT_EQ(TheFastWay(Format::kUndecided, c.read).value_or(c.read), c.read);
+  }
 }
 
 // Arguments, words and separators past the first 64 bytes, where the fast
@@ -390,15 +402,21 @@ std::string ByTheRules(Format format, const std::string& line) {
   size_t word = 0;
   while (word < text.size() && IsBlank(text[word])) ++word;
   size_t word_end, arguments;
-  if (format == kB3d) {
-    word_end = std::min(text.find_first_of(" \t", word), text.size());
-    arguments = word_end;
-  } else {
-    size_t comma = text.find(',', word);
-    if (comma == std::string::npos) return line;
-    word_end = comma;
-    while (word_end > word && IsBlank(text[word_end - 1])) --word_end;
-    arguments = comma + 1;
+  switch (format) {
+    case Format::kUndecided:
+      return line;
+    case Format::kB3d:
+      word_end = std::min(text.find_first_of(" \t", word), text.size());
+      arguments = word_end;
+      break;
+    case Format::kCsv: {
+      size_t comma = text.find(',', word);
+      if (comma == std::string::npos) return line;
+      word_end = comma;
+      while (word_end > word && IsBlank(text[word_end - 1])) --word_end;
+      arguments = comma + 1;
+      break;
+    }
   }
   std::string name = text.substr(word, word_end - word);
   std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
