@@ -254,6 +254,10 @@ readme() {
     signal_mirrored.b3d cube_mirrored.b3d fence_mirrored.csv signal_back.b3d
   grep -q 'fence_gespiegelt.png' "$work/home-de/b3d-beispiele/fence_gespiegelt.csv" ||
     fail "README (German): the mirrored fence does not load the mirrored texture"
+  if has_imagemagick; then
+    [ -s "$work/home-de/b3d-beispiele/fence_gespiegelt.png" ] || fail "README (German): no mirrored texture"
+    [ -s "$work/home-en/b3d-examples/fence_mirrored.png" ] || fail "README (English): no mirrored texture"
+  fi
   manual_page_blocks "$source_dir/doc/b3d-mirror.de.1" "$work/page-de"
   manual_page_blocks "$source_dir/doc/b3d-mirror.1" "$work/page-en"
   [ -e "$work/page-de/001" ] || fail "the German manual page shows no example"
