@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,17 +97,24 @@ IoResult OpenFailure(const char* path, int errnum, bool creating) {
   return {-1, DosErrorFromErrno(errnum, creating ? FileStep::kCreate : FileStep::kOpen)};
 }
 
-// Whether a read or write of a file can wait: one of a pipe, a FIFO, a
-// socket, a terminal or another character device can; one of a regular
-// file or a disk cannot.
-bool CanWait(const struct stat& st) { return !S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode); }
+// Whether a read or write of `fd` can wait: one of a pipe, a FIFO, a socket
+// or a terminal can; one of a regular file, a disk or a device such as
+// /dev/null cannot.
+bool CanWait(int fd, const struct stat& st) {
+  return S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || (S_ISCHR(st.st_mode) && ::isatty(fd));
+}
 
 // Waits until `fd` is ready for `events`, or has an end or an error for the
-// call to report; false when the run is to end. The run's signals stay
-// blocked from the check until ppoll waits with the mask in force before,
-// so that a termination at any moment ends the wait. A handle left
-// non-blocking by whoever started the program is waited for the same way.
+// call to report; false when the run is to end. A handle that is ready
+// already (the usual case: a pipe that has data) is asked once, without a
+// wait. Otherwise the run's signals stay blocked from the check until ppoll
+// waits with the mask in force before, so that a termination at any moment
+// ends the wait. A handle left non-blocking by whoever started the program
+// is waited for the same way.
 bool WaitUntilReady(int fd, short events) {
+  if (TerminationSignalled()) return false;
+  struct pollfd ready = {fd, events, 0};
+  if (::poll(&ready, 1, 0) > 0) return true;
   for (;;) {
     RunSignalsBlocked blocked;
     if (TerminationSignalled()) return false;
@@ -114,6 +122,13 @@ bool WaitUntilReady(int fd, short events) {
     if (::ppoll(&wanted, 1, nullptr, blocked.WaitMask()) > 0) return true;
     if (errno != EINTR) return true;  // the call itself reports it
   }
+}
+
+// How many bytes `fd` holds that a read takes without a wait; 0 when it
+// holds none, or cannot tell.
+int BytesWaiting(int fd) {
+  int count = 0;
+  return ::ioctl(fd, FIONREAD, &count) == 0 && count > 0 ? count : 0;
 }
 
 }  // namespace
@@ -149,18 +164,23 @@ DosError LinuxFiles::Identify(int handle, FileIdentity& identity) {
   struct stat st;
   if (FstatRetrying(handle, st) != 0) return DosErrorFromErrno(errno, FileStep::kOpen);
   identity = IdentityOf(st);
-  NoteNeverWaits(handle, !CanWait(st));
+  NoteKind(handle, !CanWait(handle, st), S_ISFIFO(st.st_mode));
   return kNoError;
 }
 
-void LinuxFiles::NoteNeverWaits(int handle, bool never) {
+void LinuxFiles::NoteKind(int handle, bool never_waits, bool pipe) {
   if (handle < 0 || handle >= kNotedHandles) return;
   uint64_t bit = uint64_t{1} << handle;
-  never_waits_ = never ? never_waits_ | bit : never_waits_ & ~bit;
+  never_waits_ = never_waits ? never_waits_ | bit : never_waits_ & ~bit;
+  pipes_ = pipe ? pipes_ | bit : pipes_ & ~bit;
 }
 
 bool LinuxFiles::NeverWaits(int handle) const {
   return handle >= 0 && handle < kNotedHandles && (never_waits_ >> handle & 1) != 0;
+}
+
+bool LinuxFiles::IsPipe(int handle) const {
+  return handle >= 0 && handle < kNotedHandles && (pipes_ >> handle & 1) != 0;
 }
 
 // /dev/tty has a device number of its own, so the device numbers cannot be
@@ -173,29 +193,54 @@ bool LinuxFiles::IsTerminal(int handle) {
 }
 
 // A call that can wait waits in ppoll first, so that the termination ends
-// the wait; a regular file is read and written at once. A pipe, terminal or
-// device that takes part of the bytes gets the rest; a regular file that
-// does is full. A write that takes nothing is never made again.
+// the wait; a regular file is read and written at once. A read that can
+// wait asks how many bytes the handle holds and reads them down before it
+// asks again, so that a pipe with data costs one more call a refill, not
+// one a block.
 IoResult LinuxFiles::Read(int handle, uint8_t* buffer, int capacity) {
   assert(capacity > 0);
   bool can_wait = !NeverWaits(handle);
+  if (handle != waiting_handle_) {
+    waiting_handle_ = handle;
+    bytes_waiting_ = 0;
+  }
   for (;;) {
-    if (can_wait ? !WaitUntilReady(handle, POLLIN) : TerminationSignalled()) return kTerminated;
+    if (TerminationSignalled()) return kTerminated;
+    if (can_wait && bytes_waiting_ == 0) {
+      bytes_waiting_ = BytesWaiting(handle);
+      if (bytes_waiting_ == 0 && !WaitUntilReady(handle, POLLIN)) return kTerminated;
+    }
     ssize_t n = ::read(handle, buffer, static_cast<size_t>(capacity));
-    if (n >= 0) return {static_cast<int>(n), kNoError};
+    if (n >= 0) {
+      bytes_waiting_ = n < bytes_waiting_ ? bytes_waiting_ - static_cast<int>(n) : 0;
+      return {static_cast<int>(n), kNoError};
+    }
     if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
       return {0, DosErrorFromErrno(errno, FileStep::kRead)};
     }
   }
 }
 
+// A pipe that poll finds ready takes PIPE_BUF bytes without a wait, which
+// spares the next writes the question. A pipe, terminal or device that
+// takes part of the bytes gets the rest; a regular file that does is full.
+// A write that takes nothing is never made again.
 IoResult LinuxFiles::Write(int handle, const uint8_t* bytes, int count) {
   assert(count >= 0);
   bool can_wait = !NeverWaits(handle);
+  if (handle != room_handle_) {
+    room_handle_ = handle;
+    room_ = 0;
+  }
   int done = 0;
   while (done < count) {
-    if (can_wait ? !WaitUntilReady(handle, POLLOUT) : TerminationSignalled()) return kTerminated;
+    if (TerminationSignalled()) return kTerminated;
+    if (can_wait && room_ < count - done) {
+      if (!WaitUntilReady(handle, POLLOUT)) return kTerminated;
+      room_ = IsPipe(handle) ? PIPE_BUF : 0;
+    }
     ssize_t n = ::write(handle, bytes + done, static_cast<size_t>(count - done));
+    room_ = n > 0 && n < room_ ? room_ - static_cast<int>(n) : 0;
     if (n < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
       return {done, DosErrorFromErrno(errno, FileStep::kWrite)};
@@ -221,7 +266,9 @@ LeftBehind LinuxFiles::TargetLeftBehind() { return ReplacementLeftBehind(); }
 const char* LinuxFiles::AttributeNotKept(int index) { return ReplacementAttributeNotKept(index); }
 
 DosError LinuxFiles::Close(int handle, bool whole) {
-  NoteNeverWaits(handle, false);
+  NoteKind(handle, false, false);
+  if (handle == waiting_handle_) waiting_handle_ = -1;
+  if (handle == room_handle_) room_handle_ = -1;
   if (IsReplacement(handle)) {
     if (!whole) {
       AbandonReplacement();

@@ -28,12 +28,21 @@ class LinuxFiles final : public FileHost {
 
  private:
   static constexpr int kNotedHandles = 64;
-  void NoteNeverWaits(int handle, bool never);
+  void NoteKind(int handle, bool never_waits, bool pipe);
   bool NeverWaits(int handle) const;
+  bool IsPipe(int handle) const;
 
   // One bit a handle below kNotedHandles: its file is read and written
-  // without a wait (a regular file, a disk). Any other handle waits first.
+  // without a wait (a regular file, a disk), and it is a pipe or FIFO. A
+  // handle not noted waits first.
   uint64_t never_waits_ = 0;
+  uint64_t pipes_ = 0;
+  // The handle last read, and how many bytes it held that no read took yet.
+  int waiting_handle_ = -1;
+  int bytes_waiting_ = 0;
+  // The handle last written, and how many bytes it takes without a wait.
+  int room_handle_ = -1;
+  int room_ = 0;
 };
 
 }  // namespace b3d::host
