@@ -5,11 +5,11 @@
 #include "app/command_line.h"
 #include "app/conversion.h"
 #include "app/error_report.h"
+#include "app/fresh_run.h"
 #include "app/failure_line.h"
 #include "app/standard_error_line.h"
 #include "files/line_file.h"
 #include "host/platform.h"
-#include "host/process.h"
 #include "host/signals.h"
 
 namespace b3d {
@@ -30,7 +30,8 @@ int NameLength(const char* name) {
 
 class CommandLineRun final : public ConversionWatcher {
  public:
-  [[noreturn]] void Run(const char* source, const char* target);
+  /// The exit code the run ended with.
+  uint8_t Run(const char* source, const char* target);
   /// Standard error names a line too long to be mirrored.
   void OnLongLine(uint64_t number) override;
   /// And a Ctrl-Z that ended the source before its last byte.
@@ -39,7 +40,7 @@ class CommandLineRun final : public ConversionWatcher {
  private:
   bool Bind(LineFile& file, const char* name, Checkpoint at);
   bool Convert();
-  [[noreturn]] void End();
+  uint8_t End();
 
   host::PlatformFiles files_;
   Conversion conversion_{files_};
@@ -48,14 +49,14 @@ class CommandLineRun final : public ConversionWatcher {
   StandardErrorLine error_line_;
 };
 
-void CommandLineRun::Run(const char* source, const char* target) {
+uint8_t CommandLineRun::Run(const char* source, const char* target) {
   source_ = source;
   target_ = target;
   host::InstallCommandLineDispositions();
   Bind(conversion_.Source(), source, Checkpoint::kOpenSource) && conversion_.OpenSource() &&
       Bind(conversion_.Target(), target, Checkpoint::kCreateTarget) &&
       conversion_.CreateTarget() && Convert() && conversion_.CloseFiles();
-  End();
+  return End();
 }
 
 bool CommandLineRun::Convert() {
@@ -88,8 +89,8 @@ bool CommandLineRun::Bind(LineFile& file, const char* name, Checkpoint at) {
 
 // Nothing to put back and nothing on standard output, which may be the
 // target: the one failure line goes to standard error. A target not closed
-// whole is not left behind.
-void CommandLineRun::End() {
+// whole is not left behind. Returns the exit code for main.
+uint8_t CommandLineRun::End() {
   host::RemoveUnfinishedTarget();
   const RunEnd& end = conversion_.End();
   // A source copied whole that showed nothing to mirror is said to be no
@@ -116,14 +117,14 @@ void CommandLineRun::End() {
     }
     error_line_.Flush();
   }
-  host::EndProcess(end.ExitCode());
+  return end.ExitCode();
 }
 
 }  // namespace
 
-void RunCommandLine(const char* source, const char* target) {
-  static CommandLineRun run;
-  run.Run(source, target);
+uint8_t RunCommandLine(const char* source, const char* target) {
+  FreshRun<CommandLineRun> run;
+  return run->Run(source, target);
 }
 
 }  // namespace b3d

@@ -2,6 +2,7 @@
 
 #include "app/conversion.h"
 #include "app/error_report.h"
+#include "app/fresh_run.h"
 #include "app/failure_line.h"
 #include "app/standard_error_line.h"
 #include "console/console.h"
@@ -30,7 +31,8 @@ struct StandardOutputText final : TextSink {
 /// The dialogue's state, for the whole run, in one place.
 class DialogueRun {
  public:
-  [[noreturn]] void Run();
+  /// The exit code the run ended with.
+  uint8_t Run();
 
  private:
   bool Talk();
@@ -39,8 +41,8 @@ class DialogueRun {
   bool Finish();
   bool Say(const char* text, Checkpoint at);
   bool Ask(LineText& name, Checkpoint at);
-  [[noreturn]] void EndRun();
-  [[noreturn]] void EndWithoutTerminal();
+  uint8_t EndRun();
+  uint8_t EndWithoutTerminal();
 
   host::PlatformTerminal terminal_;
   host::PlatformFiles files_;
@@ -51,11 +53,11 @@ class DialogueRun {
   StandardErrorLine error_line_;
 };
 
-void DialogueRun::Run() {
+uint8_t DialogueRun::Run() {
   host::InstallRunHandlers();
   switch (console_.Start()) {
     case host::StartResult::kNoTerminal:
-      EndWithoutTerminal();
+      return EndWithoutTerminal();
     case host::StartResult::kTerminated:
       conversion_.Stops(host::Stop::kTermination);
       break;
@@ -64,7 +66,7 @@ void DialogueRun::Run() {
       Talk();
       break;
   }
-  EndRun();
+  return EndRun();
 }
 
 // The steps in their order, up to the first that stops.
@@ -111,11 +113,12 @@ bool DialogueRun::Finish() {
   return Say("Fertig.", Checkpoint::kShowDone) && conversion_.CloseFiles();
 }
 
-// The single way out. A target not closed whole is not left behind.
-// Signals are blocked first, so that nothing can cut the report or the
+// The single way out of the run, with the exit code for main. A target
+// not closed whole is not left behind. Signals are blocked first, and stay
+// blocked until the process ends, so that nothing can cut the report or the
 // exit code short; a break still pending when the console closes ends the
 // run anew with 255, without a report.
-void DialogueRun::EndRun() {
+uint8_t DialogueRun::EndRun() {
   host::RemoveUnfinishedTarget();
   host::BlockAllSignals();
   RunEnd end = conversion_.End();
@@ -132,24 +135,24 @@ void DialogueRun::EndRun() {
       PutKeptMirrorNote(note, left.path);
     }
   }
-  host::EndProcess(end.ExitCode());
+  return end.ExitCode();
 }
 
-void DialogueRun::EndWithoutTerminal() {
+uint8_t DialogueRun::EndWithoutTerminal() {
   host::RestoreDispositions();
   PutText(error_line_, host::kPlatformTerminal.is_console_window ? "b3d-mirror: keine Konsole: "
                                                                  : "b3d-mirror: kein Terminal: ");
   PutText(error_line_, host::kPlatformTerminal.device);
   PutText(error_line_, " lässt sich nicht öffnen\n");
   error_line_.Flush();
-  host::EndProcess(1);
+  return 1;
 }
 
 }  // namespace
 
-void RunDialogue() {
-  static DialogueRun run;
-  run.Run();
+uint8_t RunDialogue() {
+  FreshRun<DialogueRun> run;
+  return run->Run();
 }
 
 }  // namespace b3d

@@ -1,3 +1,5 @@
 #include "app/mirror_main.h"
+#include "host/process.h"
 
-int main(int argc, char** argv) { b3d::MirrorMain(argc, argv); }
+// The one place the process ends, with the exit code the run returned.
+int main(int argc, char** argv) { b3d::host::EndProcess(b3d::MirrorMain(argc, argv)); }

@@ -12,34 +12,35 @@
 namespace b3d {
 namespace {
 
-[[noreturn]] void Answer(bool written) { host::EndProcess(written ? 0 : 1); }
+// The help and the version end with 1 when they could not be written.
+uint8_t AnswerExitCode(bool written) { return written ? 0 : 1; }
 
 // What is wrong, in one line, then the usage.
-[[noreturn]] void WrongUsage(const CommandLine& line) {
-  static StandardErrorLine error_line;
+uint8_t WrongUsage(const CommandLine& line) {
+  StandardErrorLine error_line;
   PutUsageProblem(error_line, line);
   PutText(error_line, UsageText(host::kPlatform));
   error_line.Flush();
-  host::EndProcess(1);
+  return 1;
 }
 
 }  // namespace
 
-void MirrorMain(int count, const char* const* arguments) {
+uint8_t MirrorMain(int count, const char* const* arguments) {
   CommandLine line = ParseCommandLine(count, arguments, host::kPlatform);
   switch (line.request) {
     case Request::kDialogue:
-      RunDialogue();
+      return RunDialogue();
     case Request::kConvert:
-      RunCommandLine(line.source, line.target);
+      return RunCommandLine(line.source, line.target);
     case Request::kHelp:
-      Answer(host::WriteToStandardOutput(UsageText(host::kPlatform)));
+      return AnswerExitCode(host::WriteToStandardOutput(UsageText(host::kPlatform)));
     case Request::kVersion:
-      Answer(host::WriteToStandardOutput(VersionLine()));
+      return AnswerExitCode(host::WriteToStandardOutput(VersionLine()));
     case Request::kWrongUsage:
-      WrongUsage(line);
+      return WrongUsage(line);
   }
-  host::EndProcess(1);
+  return 1;
 }
 
 }  // namespace b3d
