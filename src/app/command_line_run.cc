@@ -91,7 +91,7 @@ bool CommandLineRun::Bind(LineFile& file, const char* name, Checkpoint at) {
 // target: the one failure line goes to standard error. A target not closed
 // whole is not left behind. Returns the exit code for main.
 uint8_t CommandLineRun::End() {
-  host::RemoveUnfinishedTarget();
+  conversion_.CloseUnfinished();
   const RunEnd& end = conversion_.End();
   // A source copied whole that showed nothing to mirror is said to be no
   // object; the run still ends with 0.

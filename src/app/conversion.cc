@@ -1,5 +1,7 @@
 #include "app/conversion.h"
 
+#include <cassert>
+
 #include "mirror/mirror_line.h"
 
 namespace b3d {
@@ -9,12 +11,25 @@ static_assert(LineFile::kInPlaceOverrun >= kMirrorOverrun,
 static_assert(LineFile::kLongestInPlace <= LineBuffer::kCapacity,
               "a line taken in place fits the line buffer, where the long way mirrors it");
 
+void Conversion::Begin() {
+  source_.Reset();
+  target_.Reset();
+  status_ = IoStatus{};
+  line_.Clear();
+  object_.Begin(Format::kUndecided);
+  watcher_ = nullptr;
+  line_number_ = 0;
+  end_ = RunEnd{};
+}
+
 void Conversion::ReachTerminalThrough(TerminalFile& terminal) {
   source_.ReachTerminalThrough(terminal);
   target_.ReachTerminalThrough(terminal);
 }
 
 bool Conversion::OpenSource() {
+  // The first file step of a conversion: Begin() comes between two.
+  assert(!end_.Early() && !source_.IsOpen() && !target_.IsOpen());
   source_.OpenForReading();
   return !IoStop(Checkpoint::kOpenSource);
 }
@@ -87,6 +102,11 @@ bool Conversion::CloseFiles() {
   if (IoStop(Checkpoint::kCloseSource)) return false;
   target_.Close();
   return !IoStop(Checkpoint::kCloseTarget);
+}
+
+void Conversion::CloseUnfinished() {
+  source_.CloseUnfinished();
+  target_.CloseUnfinished();
 }
 
 // A stop came, or the step left an I/O error: the run's end is `at`.

@@ -23,6 +23,8 @@ struct RunEnd {
 
   /// A test failed: there is a report, or a failure line.
   bool Failed() const { return stop == host::Stop::kNone && error != host::kNoError; }
+  /// The run came to its end early: at a stop, or at a failed test.
+  bool Early() const { return stop != host::Stop::kNone || error != host::kNoError; }
   /// A stop ends the run as the PC's Ctrl-C ended a program.
   static constexpr uint8_t kStoppedExitCode = 255;
 
@@ -49,10 +51,17 @@ class ConversionWatcher {
 
 /// The source, the target and the line loop between them, as both forms of
 /// the run use them. Each step returns whether the run goes on; when it
-/// does not, End() tells where and why it stopped.
+/// does not, End() tells where and why it stopped. One conversion may
+/// follow another: Begin() makes it new.
 class Conversion {
  public:
   explicit Conversion(host::FileHost& files) : source_(files, status_), target_(files, status_) {}
+
+  /// A new conversion, as the first was: nothing recorded, no line
+  /// counted, no format, no watcher and no terminal, both files unbound
+  /// and closed. What the last one left open is closed as CloseUnfinished
+  /// closes it.
+  void Begin();
 
   /// A source or target that is the console's terminal goes through it.
   void ReachTerminalThrough(TerminalFile& terminal);
@@ -76,6 +85,10 @@ class Conversion {
   /// format: without one, it is no object.
   bool FoundObject() const { return object_.FoundObject(); }
   bool CloseFiles();
+  /// Every way out but the normal end: what is still open is closed, the
+  /// target as not whole, so that the file it was to replace stays as it
+  /// was and no part of it is left behind.
+  void CloseUnfinished();
 
   /// The test after a step: true when a stop came, or the step left an
   /// I/O error; the run's end is then this checkpoint.

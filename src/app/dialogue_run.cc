@@ -119,7 +119,7 @@ bool DialogueRun::Finish() {
 // exit code short; a break still pending when the console closes ends the
 // run anew with 255, without a report.
 uint8_t DialogueRun::EndRun() {
-  host::RemoveUnfinishedTarget();
+  conversion_.CloseUnfinished();
   host::BlockAllSignals();
   RunEnd end = conversion_.End();
   if (console_.Close() != host::Stop::kNone) end = RunEnd{host::Stop::kBreak};

@@ -8,7 +8,7 @@
 namespace b3d {
 void LineFile::Fail(host::DosError error) {
   if (error == host::kNoError) return;
-  status_.last_io_error = error;
+  status_->last_io_error = error;
   step_over_ = true;
 }
 
@@ -37,16 +37,16 @@ void LineFile::OpenForReading() {
   BeginStep();
   if (!bound_) return Fail(host::kFileNotAssigned);
   if (!OpenStandard(host::kStandardInput)) {
-    host::IoResult opened = host_.OpenForReading(name_bytes_, name_length_, name_encoding_);
+    host::IoResult opened = host_->OpenForReading(name_bytes_, name_length_, name_encoding_);
     if (!Went(opened)) return;
     handle_ = opened.value;
     standard_handle_ = false;
   }
-  if (host::DosError error = host_.Identify(handle_, identity_)) {
-    if (!standard_handle_) host_.Close(handle_, false);
+  if (host::DosError error = host_->Identify(handle_, identity_)) {
+    if (!standard_handle_) host_->Close(handle_, false);
     return Fail(error);
   }
-  is_terminal_ = terminal_ != nullptr && host_.IsTerminal(handle_);
+  is_terminal_ = terminal_ != nullptr && host_->IsTerminal(handle_);
   count_ = next_ = 0;
   ended_ = false;
   mode_ = Mode::kReading;
@@ -60,24 +60,24 @@ void LineFile::Create(const LineFile* apart_from) {
   if (apart_from != nullptr && apart_from->mode_ == Mode::kReading) keep = apart_from->identity_;
   host::FileIdentity mine;
   if (OpenStandard(host::kStandardOutput)) {
-    if (host::DosError error = host_.Identify(handle_, mine)) return Fail(error);
+    if (host::DosError error = host_->Identify(handle_, mine)) return Fail(error);
     if (host::SameRegularFile(mine, keep)) {
       refused_as_source_ = true;
       return Fail(host::kAccessDenied);
     }
   } else {
-    host::IoResult created = host_.Create(name_bytes_, name_length_, name_encoding_, keep);
+    host::IoResult created = host_->Create(name_bytes_, name_length_, name_encoding_, keep);
     refused_as_source_ = created.kept;
     if (!Went(created)) return;
     handle_ = created.value;
     standard_handle_ = false;
-    if (host::DosError error = host_.Identify(handle_, mine)) {
-      host_.Close(handle_, false);
+    if (host::DosError error = host_->Identify(handle_, mine)) {
+      host_->Close(handle_, false);
       return Fail(error);
     }
   }
   character_device_ = mine.character_device;
-  is_terminal_ = terminal_ != nullptr && host_.IsTerminal(handle_);
+  is_terminal_ = terminal_ != nullptr && host_->IsTerminal(handle_);
   count_ = 0;
   mode_ = Mode::kWriting;
 }
@@ -182,9 +182,21 @@ LineFile::EndOfSource LineFile::HowItEnded() {
   EndOfSource end;
   if (mode_ != Mode::kReading || next_ >= count_ || Block()[next_] != kCtrlZ) return end;
   end.ctrl_z = true;
-  end.early = next_ + 1 < count_ || (!is_terminal_ && host_.HoldsMoreThanRead(handle_));
+  end.early = next_ + 1 < count_ || (!is_terminal_ && host_->HoldsMoreThanRead(handle_));
   end.begins_line = next_ > 0 ? Block()[next_ - 1] == kCr || Block()[next_ - 1] == kLf : !text_before_;
   return end;
+}
+
+void LineFile::CloseUnfinished() {
+  if (mode_ == Mode::kClosed) return;
+  mode_ = Mode::kClosed;
+  count_ = next_ = 0;
+  if (!standard_handle_) host_->Close(handle_, false);
+}
+
+void LineFile::Reset() {
+  CloseUnfinished();
+  *this = LineFile(*host_, *status_);
 }
 
 void LineFile::Close() {
@@ -200,8 +212,8 @@ void LineFile::Close() {
   mode_ = Mode::kClosed;
   count_ = next_ = 0;
   if (standard_handle_) return;
-  host::DosError closed = host_.Close(handle_, whole);
-  if (closed != host::kNoError) status_.last_io_error = closed;
+  host::DosError closed = host_->Close(handle_, whole);
+  if (closed != host::kNoError) status_->last_io_error = closed;
 }
 
 }  // namespace b3d

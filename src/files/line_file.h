@@ -42,7 +42,13 @@ class LineFile {
   /// How far past a line taken or put in place bytes may be read or written.
   static constexpr int kInPlaceOverrun = 96;
 
-  LineFile(host::FileHost& host, IoStatus& status) : host_(host), status_(status) {}
+  LineFile(host::FileHost& host, IoStatus& status) : host_(&host), status_(&status) {}
+  LineFile(const LineFile&) = delete;
+
+  /// Unbound and closed, as it was made, for the next run's file: nothing
+  /// of this one carries over. A file still open is closed first, as
+  /// CloseUnfinished closes it.
+  void Reset();
 
   /// From now on a file that is the console's terminal goes through `terminal`.
   void ReachTerminalThrough(TerminalFile& terminal) { terminal_ = &terminal; }
@@ -125,6 +131,10 @@ class LineFile {
   /// A target's last bytes go out; an existing file is replaced only when
   /// they did.
   void Close();
+  /// Every way out but the normal end: a file still open is closed without
+  /// another write, a target as not whole, so that the file it was to
+  /// replace stays as it was. Records nothing: the run has ended already.
+  void CloseUnfinished();
 
   /// How a source that AtEnd() found at its end ended: at a Ctrl-Z
   /// (`ctrl_z`) before its last byte (`early`: bytes follow it in the
@@ -143,6 +153,8 @@ class LineFile {
 
  private:
   enum class Mode : uint8_t { kClosed, kReading, kWriting };
+  // For Reset only: every member takes a new file's value at once.
+  LineFile& operator=(const LineFile&) = default;
   static constexpr int kEndOfData = -1;
 
   void Fail(host::DosError error);
@@ -196,8 +208,8 @@ class LineFile {
   void WriteBlock();
   bool OpenStandard(int handle);
 
-  host::FileHost& host_;
-  IoStatus& status_;
+  host::FileHost* host_;
+  IoStatus* status_;
   TerminalFile* terminal_ = nullptr;
   LineText name_;
   const uint8_t* name_bytes_ = nullptr;  // the name in use: name_'s or the caller's
@@ -238,7 +250,7 @@ class LineFile {
 
 inline bool LineFile::Went(const host::IoResult& result) {
   if (result.stop != host::Stop::kNone) {
-    status_.stop = result.stop;
+    status_->stop = result.stop;
     step_over_ = true;
     return false;
   }
@@ -248,7 +260,7 @@ inline bool LineFile::Went(const host::IoResult& result) {
 
 inline host::IoResult LineFile::ReadCall(uint8_t* buffer, int capacity) {
   if (is_terminal_) return terminal_->ReadAsFile(buffer, capacity);
-  return host_.Read(handle_, buffer, capacity);
+  return host_->Read(handle_, buffer, capacity);
 }
 
 // One read call is made only when a byte is needed and all are consumed,
@@ -318,7 +330,7 @@ inline bool LineFile::TakeLineAcrossBlocks(LineInPlace& line, uint64_t stops) {
 
 inline host::IoResult LineFile::WriteCall(const uint8_t* bytes, int count) {
   if (is_terminal_) return terminal_->WriteAsFile(bytes, count);
-  return host_.Write(handle_, bytes, count);
+  return host_->Write(handle_, bytes, count);
 }
 
 inline void LineFile::WriteBuffer() {

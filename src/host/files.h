@@ -87,8 +87,8 @@ class FileHost {
   /// Closes the handle. A created target replaces the file of its name
   /// only when it is `whole`; otherwise that file stays as it was.
   virtual DosError Close(int handle, bool whole) = 0;
-  /// What the last target created left behind, after its close or its
-  /// removal (RemoveUnfinishedTarget).
+  /// What the last target created left behind, after its close, whole or
+  /// not.
   virtual LeftBehind TargetLeftBehind() = 0;
   /// The `index`th attribute of the last target's old file (an extended
   /// attribute, an ACL) that the new file could not take, from 0; null past

@@ -21,10 +21,6 @@ void InstallRunHandlers();
 void RestoreDispositions();
 /// From here on no signal can cut the process short.
 void BlockAllSignals();
-/// A target that is not whole is not left behind: its temporary file is
-/// removed, and the file it was to replace stays as it was. Every way out
-/// but the normal end calls it; the handlers of the ending signals do too.
-void RemoveUnfinishedTarget();
 
 /// The termination has come: the run is to end.
 bool TerminationSignalled();

@@ -201,8 +201,6 @@ void InstallCommandLineDispositions() {
   for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) ReplaceUnlessIgnored(s, OnEnding, true, SA_ONSTACK);
 }
 
-void RemoveUnfinishedTarget() { AbandonReplacement(); }
-
 bool TerminationSignalled() { return g_termination != 0; }
 bool BreakSignalled() { return g_break != 0; }
 void ClearBreakSignal() { g_break = 0; }

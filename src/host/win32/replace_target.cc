@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include "host/signals.h"
-
 namespace b3d::host {
 namespace {
 
@@ -166,7 +164,5 @@ void AbandonReplacement() {
 void RemoveReplacementNow() {
   if (InterlockedExchange(&g_recorded, 0) != 0) DeleteFileW(g_temporary);
 }
-
-void RemoveUnfinishedTarget() { AbandonReplacement(); }
 
 }  // namespace b3d::host
