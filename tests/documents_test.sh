@@ -76,8 +76,15 @@ expect_in() {  # expect_in NAME FLAT_TEXT_FILE < texts
   done
 }
 
-# Without groff the pages cannot be read: under CI (CI=true) that fails,
-# naming it; elsewhere the test is skipped (exit 77).
+# What a part of the test lacks: under CI (CI=true) that fails, naming it;
+# elsewhere the rest runs, and the test is counted as skipped (exit 77).
+# Without groff the pages cannot be read at all.
+lacking=""
+lacks() {
+  echo "lacks $1"
+  if [ "${CI:-}" = true ]; then fail "lacks $1 (CI=true)"; else lacking="$lacking $1"; fi
+}
+
 need_groff() {
   groff --version >/dev/null 2>&1 && return
   echo "lacks groff"
@@ -257,6 +264,8 @@ readme() {
   if has_imagemagick; then
     [ -s "$work/home-de/b3d-beispiele/fence_gespiegelt.png" ] || fail "README (German): no mirrored texture"
     [ -s "$work/home-en/b3d-examples/fence_mirrored.png" ] || fail "README (English): no mirrored texture"
+  else
+    lacks "ImageMagick (convert), for the mirrored texture"
   fi
   manual_page_blocks "$source_dir/doc/b3d-mirror.de.1" "$work/page-de"
   manual_page_blocks "$source_dir/doc/b3d-mirror.1" "$work/page-en"
@@ -319,4 +328,5 @@ case "$mode" in
   *) echo "documents_test.sh: no mode $mode" >&2; exit 2 ;;
 esac
 [ $failures -eq 0 ] || exit 1
+[ -z "$lacking" ] || exit 77
 echo "documents test ($mode): every text found, every command ran"
