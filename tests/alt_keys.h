@@ -1,8 +1,8 @@
 #pragma once
 
-// Alt and modified keys as a Linux terminal sends them, and the keys they
-// are. One table for the key decoder's test and for the program on a
-// pseudo-terminal, where each is typed into a name.
+// Alt and modified keys as a Linux terminal sends them, each in one read,
+// and the keys they are. One table for the key decoder's test and for the
+// program on a pseudo-terminal, where each is typed into a name.
 #include <string>
 #include <vector>
 
@@ -18,7 +18,7 @@ struct AltKeyCase {
 };
 
 inline const std::vector<AltKeyCase>& AltKeyCases() {
-  const int none = kAltKeyNone, esc = kAltKeyEsc;
+  const int none = kAltKeyNone;
   static const std::vector<AltKeyCase> cases = {
       {"Alt+x", "\x1bx", {none}},
       {"Alt+Shift+X", "\x1bX", {none}},
@@ -37,13 +37,15 @@ inline const std::vector<AltKeyCase>& AltKeyCases() {
       {"Ctrl+a as a CSI u key", "\x1b[97;5u", {none}},
       {"Shift+F2 in SS3 form", "\x1bO1;2Q", {none}},
       {"Ctrl+F1 in SS3 form", "\x1bO5P", {none}},
-      {"Esc Esc", "\x1b\x1b", {esc, esc}},
+      {"Alt+Enter", "\x1b\r", {none}},
+      {"Alt+Tab", "\x1b\t", {none}},
+      {"Alt+Ctrl-Z", "\x1b\x1a", {none}},
+      {"Alt+Esc", "\x1b\x1b", {none}},
       {"Alt+Up in rxvt", "\x1b\x1b[A", {none}},
       {"Alt+F1 in rxvt", "\x1b\x1bOP", {none}},
       {"Alt+Ctrl+Up in rxvt", "\x1b\x1b[1;5A", {none}},
-      {"Esc, then Alt+x", "\x1b\x1bx", {esc, none}},
-      {"Esc, then Alt+Up in rxvt", "\x1b\x1b\x1b[A", {esc, none}},
-      {"Esc and Ctrl-Z stay two keys", "\x1b\x1a", {esc, 0x1a}},
+      {"Alt+Esc, then x", "\x1b\x1bx", {none, 'x'}},
+      {"Alt+Esc, then Alt+Up in rxvt", "\x1b\x1b\x1b[A", {none, none}},
   };
   return cases;
 }

@@ -133,26 +133,34 @@ Stop Console::WaitForKeys(int timeout_ms, int& got) {
   got = terminal_.ReadKeys(bytes_, sizeof bytes_, timeout_ms);
   bytes_next_ = 0;
   bytes_count_ = got > 0 ? got : 0;
+  if (got > 0) read_filled_ = got == static_cast<int>(sizeof bytes_);
   if (got == host::Terminal::kTerminated) return Stop::kTermination;
   if (got == host::Terminal::kEvent) return ServiceEvents();
   return Stop::kNone;
 }
 
-// `key` is kNoKey when a break is pending. A lone Esc is one only when its
-// wait ran out; after an event the wait begins anew.
+// `key` is kNoKey when a break is pending. A terminal sends the bytes of a
+// key at once, so a key begun at the end of a read ends there (an Esc typed
+// alone, however soon the next key follows), unless the read filled the
+// buffer: then its rest is waited for a moment. After an event the wait
+// begins anew.
 Stop Console::NextKey(int& key) {
   for (;;) {
     key = DecodeBuffered();
     if (key != kNoKey) return Stop::kNone;
     bool in_sequence = decoder_.InSequence();
+    if (in_sequence && !read_filled_) {
+      key = decoder_.EndOfKey();
+      return Stop::kNone;
+    }
     int got = 0;
-    if (Stop stop = WaitForKeys(in_sequence ? kEscapeTimeoutMs : -1, got); stop != Stop::kNone) {
+    if (Stop stop = WaitForKeys(in_sequence ? kKeyRestTimeoutMs : -1, got); stop != Stop::kNone) {
       return stop;
     }
     if (got > 0) continue;
     if (got == host::Terminal::kBreak) return Stop::kNone;
     if (got == host::Terminal::kTimedOut && in_sequence) {
-      key = decoder_.Timeout();
+      key = decoder_.EndOfKey();
       return Stop::kNone;
     }
   }
@@ -160,6 +168,7 @@ Stop Console::NextKey(int& key) {
 
 void Console::DropKeysInHand() {
   bytes_count_ = bytes_next_ = 0;
+  read_filled_ = false;
   typed_ahead_ = 0;
   decoder_.Reset();
 }
@@ -313,8 +322,9 @@ Stop Console::Close() {
     screen_.Flush();
   }
   // What still comes from the terminal (the rest of a paste behind the
-  // names) is no more the shell's than a paste behind Ctrl-Z.
-  if (terminal_.ReadKeys(bytes_, sizeof bytes_, 0) > 0) {
+  // names, keys typed during the conversion) is no more the shell's than a
+  // paste behind Ctrl-Z, whatever ends the run.
+  if (terminal_.KeysWaiting()) {
     DrainPaste();
   } else if (was_source_) {
     terminal_.DiscardTypedAhead();

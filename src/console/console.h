@@ -28,9 +28,9 @@ namespace b3d {
 class Console final : public TerminalFile {
  public:
   static constexpr int kBufferSize = 128;
-  /// How long a lone Esc waits for the rest of a sequence: long enough for
-  /// a slow connection.
-  static constexpr int kEscapeTimeoutMs = 100;
+  /// How long a key cut by the end of a full read waits for its rest:
+  /// long enough for a slow connection.
+  static constexpr int kKeyRestTimeoutMs = 100;
 
   explicit Console(host::Terminal& terminal)
       : terminal_(terminal), screen_(terminal.Writer()), editor_(screen_) {}
@@ -87,6 +87,7 @@ class Console final : public TerminalFile {
   uint8_t bytes_[64];  // read from the terminal, not yet decoded
   int bytes_count_ = 0;
   int bytes_next_ = 0;
+  bool read_filled_ = false;  // the last read filled bytes_: a key may go on
   int typed_ahead_ = 0;  // bytes still to decode that came before the start
 
   // The terminal as a source. The text of the line being typed, which

@@ -45,4 +45,11 @@ constexpr uint16_t kGlyphs[256] = {
 
 uint32_t Cp437Glyph(uint8_t code) { return kGlyphs[code]; }
 
+uint32_t Cp437Shown(uint32_t code_point) {
+  for (uint16_t glyph : kGlyphs) {
+    if (glyph == code_point) return code_point;
+  }
+  return '?';
+}
+
 }  // namespace b3d

@@ -19,7 +19,7 @@ int KeyDecoder::Feed(uint8_t byte, bool& again) {
     case State::kIdle:
       return FeedIdle(byte);
     case State::kEscape:
-      return FeedEscape(byte, again);
+      return FeedEscape(byte);
     case State::kEscapeEscape:
       return FeedEscapeEscape(byte, again);
     case State::kCsiFirst:
@@ -49,7 +49,7 @@ int KeyDecoder::FeedIdle(uint8_t byte) {
   return byte == erase_ ? kBackspace : byte;
 }
 
-int KeyDecoder::FeedEscape(uint8_t byte, bool& again) {
+int KeyDecoder::FeedEscape(uint8_t byte) {
   switch (byte) {
     case '[':
       state_ = State::kCsiFirst;
@@ -69,14 +69,12 @@ int KeyDecoder::FeedEscape(uint8_t byte, bool& again) {
     state_ = State::kAltCharacter;
     return kNoKey;
   }
-  if (Printable(byte) || byte >= 0x7f || byte == erase_) return Done(kKeyWithoutCode);
-  // ESC, then a control byte: the Esc was a key of its own.
-  again = true;
-  return Done(kEsc);
+  // Alt with any other key, Enter and Tab too, is that key's bytes at once.
+  return Done(kKeyWithoutCode);
 }
 
-// The first ESC was Esc, unless the second begins a sequence: then both go
-// with it, as rxvt sends Alt with a cursor or function key.
+// Alt with Esc, unless the second ESC begins a sequence: then both go with
+// it, as rxvt sends Alt with a cursor or function key.
 int KeyDecoder::FeedEscapeEscape(uint8_t byte, bool& again) {
   if (byte == '[') {
     state_ = State::kCsiFirst;
@@ -86,9 +84,8 @@ int KeyDecoder::FeedEscapeEscape(uint8_t byte, bool& again) {
     state_ = State::kCsi;
     return kNoKey;
   }
-  state_ = State::kEscape;
   again = true;
-  return kEsc;
+  return Done(kKeyWithoutCode);
 }
 
 int KeyDecoder::FeedCsi(uint8_t byte, bool& again) {
@@ -110,15 +107,12 @@ int KeyDecoder::FeedAltCharacter(uint8_t byte, bool& again) {
   return kNoKey;
 }
 
-int KeyDecoder::Timeout() {
+int KeyDecoder::EndOfKey() {
   switch (state_) {
     case State::kIdle:
       return kNoKey;
     case State::kEscape:
       return Done(kEsc);
-    case State::kEscapeEscape:
-      state_ = State::kEscape;
-      return kEsc;
     default:
       return Done(kKeyWithoutCode);
   }

@@ -12,23 +12,24 @@ enum : int {
 };
 
 /// Turns the bytes a terminal sends into keys. A pure state machine: bytes
-/// go in one at a time, and Timeout() says that nothing followed in time.
+/// go in one at a time, and EndOfKey() says that nothing more of the key
+/// comes. A terminal sends a key's bytes at once, so the reader calls it
+/// at the end of each read that did not fill its buffer.
 ///   ESC alone (then nothing)         Esc (27)
 ///   ESC [ params intermediates final CSI: cursor and function keys, with or
 ///                                    without modifiers (ESC [ 1 ; 5 A)
 ///   ESC [ [ letter                   the Linux console's F1 to F5
 ///   ESC O params intermediates final SS3: keypad and function keys, also
 ///                                    with modifiers (ESC O 1 ; 2 Q, ESC O 5 P)
-///   ESC and a printable byte, DEL,   Alt with that key; a UTF-8 character
-///     the erase byte or a byte of    counts whole, as one key
-///     128-255
-///   ESC ESC                          Esc, then the second ESC is read anew,
-///                                    unless a CSI or SS3 follows it: then
-///                                    the whole is Alt with that key
-///                                    (ESC ESC [ A, Alt+Up in rxvt)
-///   ESC and another control byte     Esc, then that key (Enter, Ctrl-Z...)
+///   ESC and any other byte           Alt with that key, Enter, Tab and the
+///                                    erase key included; a UTF-8 character
+///                                    counts whole, as one key
+///   ESC ESC                          Alt with Esc, unless a CSI or SS3
+///                                    follows it: then the whole is Alt with
+///                                    that key (ESC ESC [ A, Alt+Up in rxvt)
 ///   the terminal's erase byte        Backspace (8)
-/// A byte that cannot continue a sequence ends it and is decoded anew.
+/// A byte that cannot continue a sequence ends it and is decoded anew; so
+/// does a byte after ESC [, ESC O or ESC ESC that cannot end one.
 /// Where keys come as events rather than bytes, ESC begins nothing: it is
 /// Esc at once, whatever follows.
 class KeyDecoder {
@@ -39,10 +40,9 @@ class KeyDecoder {
   /// Decodes one byte. Sets `again` when the byte was not taken and must be
   /// fed once more.
   int Feed(uint8_t byte, bool& again);
-  /// Nothing followed in time: a lone ESC is Esc, a cut sequence is dropped.
-  /// After ESC ESC the first is Esc, and the second waits for its own rest:
-  /// call again while InSequence().
-  int Timeout();
+  /// Nothing more of this key comes: a lone ESC is Esc; anything else begun
+  /// is a key without a code (Alt with [ or O, a cut sequence).
+  int EndOfKey();
   bool InSequence() const { return state_ != State::kIdle; }
   void Reset() { state_ = State::kIdle; }
 
@@ -58,7 +58,7 @@ class KeyDecoder {
   };
 
   int FeedIdle(uint8_t byte);
-  int FeedEscape(uint8_t byte, bool& again);
+  int FeedEscape(uint8_t byte);
   int FeedEscapeEscape(uint8_t byte, bool& again);
   int FeedCsi(uint8_t byte, bool& again);
   int FeedAltCharacter(uint8_t byte, bool& again);
@@ -67,7 +67,7 @@ class KeyDecoder {
     return key;
   }
 
-  uint8_t erase_;
+  uint8_t erase_;  // decoded as Backspace
   bool escape_sequences_;
   State state_ = State::kIdle;
   // The UTF-8 character that follows an Alt: its bytes so far.

@@ -78,7 +78,7 @@ void LineEditor::RemoveLast() {
 // takes a UTF-8 character whole or not at all.
 bool LineEditor::Recall() {
   if (length_ >= recall_end_ || length_ >= kLineLimit || buffer_[length_] < 32) return false;
-  int count = group_utf8_ ? OneCellSequence(buffer_ + length_, recall_end_ - length_) : 1;
+  int count = group_utf8_ ? Utf8SequenceAt(buffer_ + length_, recall_end_ - length_) : 1;
   if (count == 0) count = 1;
   if (length_ + count > kLineLimit) return false;
   sizes_[characters_++] = static_cast<uint8_t>(count);

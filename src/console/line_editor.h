@@ -14,10 +14,11 @@ namespace b3d {
 /// prompt, the first answer.
 ///
 /// Where keys may type UTF-8, a valid UTF-8 sequence typed (or recalled) is
-/// one character: shown as itself in one cell, taken back and recalled
-/// whole. Any other byte of 128-255 is a character of its own, shown as its
-/// code page 437 glyph; where every key gives one code page 437 byte, so is
-/// each byte. The limit of 126 counts bytes.
+/// one character: shown in one cell (as itself where the PC has its glyph,
+/// otherwise as `?`), taken back and recalled whole, and taken only when
+/// all of its bytes fit. Any other byte of 128-255 is a character of its
+/// own, shown as its code page 437 glyph; where every key gives one code
+/// page 437 byte, so is each byte. The limit of 126 counts bytes.
 class LineEditor {
  public:
   static constexpr int kBufferSize = 128;

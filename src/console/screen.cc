@@ -18,8 +18,10 @@ int Side(int reported, int if_unknown) {
 }
 
 // The window's corner on one axis: within the screen, and moved by half the
-// window's side until it holds the cursor.
+// window's side until it holds the cursor. A window as large as the screen
+// or larger shows it from its first cell.
 int Follow(int corner, int side, int screen_side, int cursor) {
+  if (side >= screen_side) return 1;
   int step = std::max(1, side / 2);
   int last_corner = screen_side - side + 1;
   corner = std::clamp(corner, 1, last_corner);
@@ -31,14 +33,14 @@ int Follow(int corner, int side, int screen_side, int cursor) {
 }  // namespace
 
 void Screen::SetSize(int columns, int rows) {
-  columns_ = std::max(Side(columns, kLeastColumns), kLeastColumns);
-  rows_ = std::max(Side(rows, kLeastRows), kLeastRows);
+  columns_ = Side(columns, kUnknownColumns);
+  rows_ = Side(rows, kUnknownRows);
   SetWindowSize(columns, rows);
 }
 
 void Screen::SetWindowSize(int columns, int rows) {
-  window_columns_ = std::min(Side(columns, columns_), columns_);
-  window_rows_ = std::min(Side(rows, rows_), rows_);
+  window_columns_ = Side(columns, columns_);
+  window_rows_ = Side(rows, rows_);
   writer_.SetSize(window_columns_, window_rows_);
   FollowCursor();
 }
@@ -50,10 +52,6 @@ void Screen::BlankRows(int from, int to) {
 }
 
 void Screen::Resize(int columns, int rows) {
-  int new_rows = std::max(rows_, Side(rows, rows_));
-  BlankRows(rows_ + 1, new_rows);
-  rows_ = new_rows;
-  columns_ = std::max(columns_, Side(columns, columns_));
   // The window is found anew from the corner: a terminal wide or tall
   // enough shows the screen from its first column and row again, not the
   // part a smaller one had moved to.
@@ -102,18 +100,30 @@ void Screen::Put(uint8_t code) {
   }
 }
 
+// Nothing of the row above is left once it scrolled off the top.
 void Screen::TakeBack() {
-  Put(kBackspace);
-  Put(' ');
-  Put(kBackspace);
+  if (column_ > 1) {
+    --column_;
+  } else if (row_ > 1) {
+    --row_;
+    column_ = columns_;
+  } else {
+    return;
+  }
+  PutCell(kBlank);
+}
+
+// A glyph into the cell under the cursor, which stays.
+void Screen::PutCell(uint32_t glyph) {
+  cells_[row_ - 1][column_ - 1] = glyph;
+  if (!redraw_pending_ && InWindow(row_, column_)) {
+    writer_.Cells(row_ - top_ + 1, column_ - left_ + 1, &glyph, 1);
+  }
 }
 
 // The cursor moves on after the last column at once, as the PC moves it.
 void Screen::PutGlyph(uint32_t code_point) {
-  cells_[row_ - 1][column_ - 1] = code_point;
-  if (!redraw_pending_ && InWindow(row_, column_)) {
-    writer_.Cells(row_ - top_ + 1, column_ - left_ + 1, &code_point, 1);
-  }
+  PutCell(code_point);
   if (column_ < columns_) {
     ++column_;
     return;
@@ -126,7 +136,7 @@ void Screen::PutCharacter(const uint8_t* bytes, int count) {
   if (count == 1) {
     Put(bytes[0]);
   } else {
-    PutGlyph(Utf8Decode(bytes, count));
+    PutGlyph(Cp437Shown(Utf8Decode(bytes, count)));
   }
 }
 
@@ -156,8 +166,9 @@ void Screen::Redraw() {
   Flush();
 }
 
+// Row by row in place, never by clearing the terminal: a terminal that
+// keeps what a clear takes away in its history would gain a copy each time.
 void Screen::DrawWindow() {
-  writer_.Clear();
   for (int r = 0; r < window_rows_; ++r) {
     uint32_t glyphs[kMaxSide];
     int length = 0;
@@ -165,7 +176,7 @@ void Screen::DrawWindow() {
       glyphs[c] = Cell(top_ + r, left_ + c);
       if (glyphs[c] != kBlank) length = c + 1;
     }
-    if (length > 0) writer_.Cells(r + 1, 1, glyphs, length);
+    writer_.Row(r + 1, glyphs, length);
   }
   redraw_pending_ = false;
 }

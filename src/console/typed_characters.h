@@ -7,9 +7,9 @@
 namespace b3d {
 
 /// Gathers typed bytes of 128-255 into characters: a valid UTF-8 sequence
-/// that shows in one cell is one character; any other byte is a character
-/// of its own, and so is every byte where keys type no UTF-8. Each
-/// character completed goes to `take(bytes, count)`.
+/// of 2, 3 or 4 bytes is one character; any other byte is a character of
+/// its own, and so is every byte where keys type no UTF-8. Each character
+/// completed goes to `take(bytes, count)`.
 class TypedCharacters {
  public:
   /// Whether bytes may be UTF-8 sequences; true until told.
@@ -36,14 +36,14 @@ class TypedCharacters {
     take(&byte, 1);
   }
 
-  /// Lets the bytes in hand go: whole when they are a character that shows
-  /// in one cell, otherwise each on its own.
+  /// Lets the bytes in hand go: whole when they are a whole character,
+  /// otherwise each on its own.
   template <typename Take>
   void Finish(Take&& take) {
     int count = pending_length_;
     pending_length_ = 0;
     if (count == 0) return;
-    if (OneCellSequence(pending_, count) == count) {
+    if (Utf8SequenceAt(pending_, count) == count) {
       take(pending_, count);
       return;
     }

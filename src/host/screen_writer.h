@@ -16,6 +16,9 @@ class ScreenWriter {
   virtual void Clear() = 0;
   /// `count` glyphs from `row`, `column` on, all on that row.
   virtual void Cells(int row, int column, const uint32_t* glyphs, int count) = 0;
+  /// A whole row anew: `count` glyphs from its first column on, and blanks
+  /// from there to its end.
+  virtual void Row(int row, const uint32_t* glyphs, int count) = 0;
   /// Every row moves up by one; the bottom row becomes blank.
   virtual void ScrollUp() = 0;
   virtual void Bell() = 0;

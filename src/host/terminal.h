@@ -58,6 +58,9 @@ class Terminal {
   /// how many were read, kTimedOut, kBreak when the Break is pending,
   /// kEvent when an event waits, or kTerminated.
   virtual int ReadKeys(uint8_t* buffer, int capacity, int timeout_ms) = 0;
+  /// Whether key bytes wait to be read, asked without waiting and whatever
+  /// else is pending (a Break, an event, the termination).
+  virtual bool KeysWaiting() = 0;
   /// The events since the last call, as bits; clears them.
   virtual unsigned TakeEvents() = 0;
   /// After a continue: waits until the program is in the foreground, takes
@@ -65,13 +68,16 @@ class Terminal {
   /// still the console's) and puts the console's settings in force. The
   /// termination ends the wait.
   virtual Stop Resume() = 0;
-  /// Throws away the keys typed ahead and not yet read.
+  /// Throws away the keys typed ahead and not yet read. Only while the
+  /// program has the terminal: in the background, what waits is typed for
+  /// the job in the foreground.
   virtual void DiscardTypedAhead() = 0;
   /// The end of what is read from the terminal: reads and throws away
   /// whatever it sends until `quiet_ms` pass with nothing new, however much
   /// comes, for at most `limit_ms` in all; then throws away its input queue.
-  /// So the rest of a paste is gone too. A Break meanwhile stays pending;
-  /// the termination, or a terminal that hung up, ends it.
+  /// So the rest of a paste is gone too, also at the termination, which it
+  /// returns afterwards. A Break meanwhile stays pending; a terminal that
+  /// hung up ends it. Only while the program has the terminal.
   virtual Stop DiscardPaste(int quiet_ms, int limit_ms) = 0;
   virtual bool BreakPending() = 0;
   virtual void ClearBreak() = 0;

@@ -12,11 +12,7 @@ int Utf8SequenceLength(uint8_t lead);
 bool Utf8ValidSoFar(const uint8_t* bytes, int count);
 /// The code point of a whole valid sequence.
 uint32_t Utf8Decode(const uint8_t* bytes, int count);
-/// Whether a code point shows in exactly one cell as itself: not a control,
-/// not combining, not wide, not a format character.
-bool ShownInOneCell(uint32_t code_point);
-/// The length of the valid sequence at `bytes` (of `available`) whose code
-/// point shows in one cell, or 0.
-int OneCellSequence(const uint8_t* bytes, int available);
+/// The length of the whole valid sequence at `bytes` (of `available`), or 0.
+int Utf8SequenceAt(const uint8_t* bytes, int available);
 
 }  // namespace b3d

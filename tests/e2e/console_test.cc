@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <set>
 
 #include "run_helpers.h"
@@ -138,17 +139,18 @@ TEST_F(ConsoleTest, KeysTypedAheadAreReadAtThePrompt) {
   EXPECT_EQ(Files(), std::set<std::string>{"out.b3d"});
 }
 
-// A terminal smaller than 80 by 25 shows a window of the PC's screen, which
-// always holds the cursor: the dialogue is not wrapped, and what shows of a
-// name is exactly the name.
-TEST_F(ConsoleTest, SmallTerminalsShowAWindowThatHoldsTheCursor) {
+// The screen has the terminal's size at the start, whatever it is: the
+// dialogue wraps at its last column and scrolls at its last row, as on a
+// PC in a text mode of that size, and the terminal shows it cell by cell.
+TEST_F(ConsoleTest, TheScreenHasTheTerminalsSizeAtTheStart) {
   struct Size {
     int columns, rows;
     std::string target;
   };
-  for (const Size& size : {Size{20, 8, "out.b3d"}, Size{40, 12, std::string(40, 'w')},
-                           Size{20, 8, std::string(45, 'v')}, Size{9, 3, "rechtsweiche_190_links.b3d"},
-                           Size{1, 1, "o.b3d"}, Size{100, 10, "out.b3d"}}) {
+  for (const Size& size : {Size{40, 10, "out.b3d"}, Size{80, 25, "out.b3d"}, Size{132, 50, "out.b3d"},
+                           Size{20, 8, std::string(45, 'v')}, Size{40, 12, std::string(40, 'w')},
+                           Size{9, 3, "rechtsweiche_190_links.b3d"}, Size{1, 1, "o.b3d"},
+                           Size{100, 10, "out.b3d"}}) {
     SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directory(dir_);
@@ -157,40 +159,91 @@ TEST_F(ConsoleTest, SmallTerminalsShowAWindowThatHoldsTheCursor) {
     options.columns = size.columns;
     options.rows = size.rows;
     PtySession session(kProgram, options);
-    std::vector<std::string> rows = DialogueRows();
-    auto shows = [&](int column) {
-      return ShowsWindowOf(session, rows, column, size.columns, size.rows);
-    };
-    rows.push_back("");
-    ASSERT_TRUE(session.WaitUntil([&] { return shows(1); })) << shows(1).message();
+    PcScreen pc(size.columns, size.rows);
+    auto shows = [&] { return ShowsScreen(session, pc, size.columns, size.rows); };
+    WriteDialogue(pc);
+    ASSERT_TRUE(session.WaitUntil([&] { return shows(); })) << shows().message();
     session.Type("src.b3d");
-    rows.back() = "src.b3d";
-    ASSERT_TRUE(session.WaitUntil([&] { return shows(8); })) << shows(8).message();
+    pc.Write("src.b3d");
+    ASSERT_TRUE(session.WaitUntil([&] { return shows(); })) << shows().message();
     session.Type("\r");
-    rows.push_back(kSecondPrompt);
-    rows.push_back(size.target);
+    pc.Write("\r\n");
+    pc.Line(kSecondPrompt);
+    ASSERT_TRUE(session.WaitUntil([&] { return shows(); })) << shows().message();
     session.Type(size.target);
-    int after_target = static_cast<int>(size.target.size()) + 1;
-    ASSERT_TRUE(session.WaitUntil([&] { return shows(after_target); })) << shows(after_target).message();
+    pc.Write(size.target);
+    ASSERT_TRUE(session.WaitUntil([&] { return shows(); })) << shows().message();
     session.Type("\r");
-    rows.push_back("Fertig.");
-    rows.push_back("");
+    pc.Write("\r\n");
+    pc.Line("Fertig.");
     EXPECT_EQ(session.Finish(), 0);
-    EXPECT_TRUE(shows(1));
+    EXPECT_TRUE(shows()) << shows().message();
     EXPECT_EQ(ReadFile(InDir(size.target)), "vertex -1,2,3\r\nface 3,2,1\r\n");
   }
+  PtySession narrow(kProgram, [&] {
+    SessionOptions options = Options();
+    options.columns = 40;
+    options.rows = 10;
+    return options;
+  }());
+  ASSERT_TRUE(narrow.WaitForText("Endun"));
+  narrow.Settle(0.1);
+  EXPECT_EQ(narrow.Row(1), "der z-Achse.") << "eleven rows: the first scrolled away";
+  EXPECT_EQ(narrow.Row(8), "Geben Sie bitte den Dateinamen mit Endun");
+  EXPECT_EQ(narrow.Row(9), "g ein:");
 }
 
-TEST_F(ConsoleTest, BackspaceDoesNotMoveUpARow) {
-  PtySession session(kProgram, Options());
-  ASSERT_TRUE(session.WaitForText("ein:"));
-  std::string name;
-  for (int i = 0; i < 84; ++i) name += static_cast<char>('a' + i % 26);
-  session.Type(name + "\x7f\x7f\x7f\x7f");
-  ASSERT_TRUE(session.WaitUntil([&] { return session.CursorRow() == 8 && session.CursorColumn() == 1; }));
+// The screen keeps the size it started with: a terminal made smaller shows
+// the window that holds the cursor, one made larger the screen at its
+// top-left corner with the rest blank, and back at the start size all of
+// it as before.
+TEST_F(ConsoleTest, TheScreenKeepsItsSizeThroughResizes) {
+  WriteFile(InDir("rechtsweiche_190_links.b3d"), kSource);
+  SessionOptions options = Options();
+  options.columns = 40;
+  options.rows = 10;
+  PtySession session(kProgram, options);
+  PcScreen pc(40, 10);
+  WriteDialogue(pc);
+  ASSERT_TRUE(session.WaitUntil([&] { return ShowsScreen(session, pc, 40, 10); }));
+  session.Type("rechtsweiche_190_");
+  pc.Write("rechtsweiche_190_");
+  struct Size {
+    int columns, rows;
+  };
+  for (const Size& size : {Size{20, 5}, Size{120, 40}, Size{40, 10}, Size{9, 3}, Size{60, 12},
+                           Size{40, 10}}) {
+    SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+    session.Resize(size.rows, size.columns);
+    auto shows = [&] { return ShowsScreen(session, pc, size.columns, size.rows); };
+    ASSERT_TRUE(session.WaitUntil([&] { return shows(); })) << shows().message();
+  }
+  session.Resize(60, 100);
+  session.Type("links.b3d\r");
+  pc.Write("links.b3d\r\n");
+  pc.Line(kSecondPrompt);
+  ASSERT_TRUE(session.WaitForText("Welchen Namen"));  // wrapped at the 40th column
   session.Settle(0.1);
-  EXPECT_EQ(session.Row(7), name.substr(0, 80));
-  EXPECT_EQ(session.Row(8), "");
+  EXPECT_TRUE(ShowsScreen(session, pc, 100, 60)) << ShowsScreen(session, pc, 100, 60).message();
+  EXPECT_EQ(session.Row(11), "") << "the screen ends at its tenth row";
+}
+
+// Backspace at the first column takes back the last character of the row
+// above: the screen shows the name that is used, across the wrap.
+TEST_F(ConsoleTest, BackspaceFollowsTheNameBackUpARow) {
+  PtySession session(kProgram, Options());
+  TypeAtSecondPrompt(session, std::string(80, 'n'));
+  ASSERT_TRUE(session.WaitUntil([&] { return session.CursorRow() == 10 && session.CursorColumn() == 1; }));
+  session.Type(std::string(15, '\x7f'));
+  ASSERT_TRUE(session.WaitUntil([&] { return session.CursorRow() == 9 && session.CursorColumn() == 66; }));
+  EXPECT_EQ(session.Row(9), std::string(65, 'n'));
+  session.Type("XYZW");
+  ASSERT_TRUE(session.WaitUntil([&] { return session.Row(9) == std::string(65, 'n') + "XYZW"; }))
+      << session.Row(9);
+  EXPECT_EQ(session.Row(10), "");
+  session.Type("\r");
+  EXPECT_EQ(session.Finish(), 0);
+  EXPECT_EQ(Files(), std::set<std::string>{std::string(65, 'n') + "XYZW"});
 }
 
 TEST_F(ConsoleTest, CtrlBreakAtTheFirstPromptEndsWith255AndOpensNothing) {
@@ -219,26 +272,80 @@ TEST_F(ConsoleTest, CtrlBreakAtTheSecondPromptCreatesNoTarget) {
   EXPECT_TRUE(SameSettings(session.SettingsBefore(), session.SettingsNow()));
 }
 
-TEST_F(ConsoleTest, CtrlBreakDuringTheConversionTakesEffectAfterFertig) {
+// A Break during the conversion ends the run at the next line: "^C" in
+// place of "Fertig.", and the target is not made, as no run that ends early
+// makes one.
+TEST_F(ConsoleTest, CtrlBreakDuringTheConversionEndsTheRunWithCtrlCInPlaceOfFertig) {
   PtySession session(kProgram, Options());
   int writer = StartWithPipeSource(session, "out.b3d");  // the program now waits for the pipe
   ASSERT_GE(writer, 0);
-  session.Type("\x03");
-  session.Settle(0.2);
-  EXPECT_FALSE(session.Exited());
   ASSERT_EQ(write(writer, kSource.data(), kSource.size()), static_cast<ssize_t>(kSource.size()));
-  close(writer);
+  session.Settle(0.2);
+  session.Type("\x03");
   EXPECT_EQ(session.Finish(), 255);
-  EXPECT_EQ(session.Row(10), "Fertig.");
-  EXPECT_EQ(session.Row(11), "^C");
+  close(writer);
+  EXPECT_EQ(session.Row(10), "^C");
+  EXPECT_EQ(session.ScreenText().find("Fertig."), std::string::npos);
   EXPECT_EQ(session.Output(), "");
-  EXPECT_EQ(ReadFile(InDir("out.b3d")), "");  // the tool closed nothing: the lines waited
+  EXPECT_FALSE(FileExists(InDir("out.b3d")));
+  EXPECT_EQ(TemporaryFiles(dir_), std::vector<std::string>{});
   EXPECT_TRUE(SameSettings(session.SettingsBefore(), session.SettingsNow()));
 }
 
-// "Fertig." and "^C" leave an existing target as it was, also one written
-// in place (a second name): it is written over only at a whole close.
-TEST_F(ConsoleTest, CtrlBreakAfterFertigKeepsAnOldTargetAlsoOneWrittenInPlace) {
+// A long conversion, its source still coming: the Break ends it within a
+// moment, and an old target stays as it was.
+TEST_F(ConsoleTest, CtrlBreakEndsALongConversionAtOnce) {
+  WriteFile(InDir("out.b3d"), "; the old target\r\n");
+  PtySession session(kProgram, Options());
+  int writer = StartWithPipeSource(session, "out.b3d");
+  ASSERT_GE(writer, 0);
+  std::string lines;
+  for (int i = 0; i < 4000; ++i) lines += "vertex 1.000,2.000,3.000\r\n";
+  void (*was)(int) = signal(SIGPIPE, SIG_IGN);  // the program stops reading
+  auto feed = [&] {
+    for (size_t at = 0; at < lines.size();) {
+      ssize_t n = write(writer, lines.data() + at, lines.size() - at);
+      if (n > 0) at += static_cast<size_t>(n);
+      if (n <= 0 || session.Exited()) return;
+      session.WaitUntil([] { return true; });
+    }
+  };
+  for (int i = 0; i < 20; ++i) feed();
+  ASSERT_FALSE(session.Exited());
+  session.Type("\x03");
+  auto start = std::chrono::steady_clock::now();
+  while (!session.Exited() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) feed();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(session.Finish(), 255);
+  close(writer);
+  signal(SIGPIPE, was);
+  EXPECT_EQ(session.Row(10), "^C");
+  EXPECT_EQ(session.ScreenText().find("Fertig."), std::string::npos);
+  EXPECT_EQ(ReadFile(InDir("out.b3d")), "; the old target\r\n");
+  EXPECT_EQ(TemporaryFiles(dir_), std::vector<std::string>{});
+}
+
+// A source that blocks, a FIFO that no program writes to yet: the Break
+// leaves it, as it leaves a prompt.
+TEST_F(ConsoleTest, CtrlBreakLeavesASourceThatBlocks) {
+  ASSERT_EQ(mkfifo(InDir("pipe.b3d").c_str(), 0666), 0);
+  PtySession session(kProgram, Options());
+  ASSERT_TRUE(session.WaitForText(kFirstPrompt));
+  session.Type("pipe.b3d\r");
+  session.Settle(0.3);
+  ASSERT_FALSE(session.Exited());
+  session.Type("\x03");
+  EXPECT_EQ(session.Finish(), 255);
+  EXPECT_EQ(session.Row(7), "pipe.b3d");
+  EXPECT_EQ(session.Row(8), "^C");
+  EXPECT_EQ(session.ScreenText().find(kSecondPrompt), std::string::npos);
+  EXPECT_EQ(session.Output(), "");
+  EXPECT_TRUE(SameSettings(session.SettingsBefore(), session.SettingsNow()));
+}
+
+// A Break leaves an existing target as it was, also one written in place
+// (a second name): it is written over only at a whole close.
+TEST_F(ConsoleTest, CtrlBreakKeepsAnOldTargetAlsoOneWrittenInPlace) {
   std::string source, mirrored;
   for (int i = 0; i < 20; ++i) {
     source += "vertex 1,2,3\r\n";
@@ -256,13 +363,12 @@ TEST_F(ConsoleTest, CtrlBreakAfterFertigKeepsAnOldTargetAlsoOneWrittenInPlace) {
     PtySession session(kProgram, Options());
     int writer = StartWithPipeSource(session, "out.b3d");
     ASSERT_GE(writer, 0);
-    session.Type("\x03");
-    session.Settle(0.2);
     ASSERT_EQ(write(writer, source.data(), source.size()), static_cast<ssize_t>(source.size()));
-    close(writer);
+    ASSERT_TRUE(WaitForTemporarySize(dir_, 256));  // two blocks of the mirror went out
+    session.Type("\x03");
     EXPECT_EQ(session.Finish(), 255);
-    EXPECT_EQ(session.Row(10), "Fertig.");
-    EXPECT_EQ(session.Row(11), "^C");
+    close(writer);
+    EXPECT_EQ(session.Row(10), "^C");
     EXPECT_EQ(ReadFile(InDir("out.b3d")), old_target);
     if (second_name) {
       EXPECT_EQ(ReadFile(InDir("other.b3d")), old_target);

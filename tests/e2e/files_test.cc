@@ -222,18 +222,18 @@ TEST_F(FilesTest, AClosedPipeIsAWriteFaultNotADeath) {
   EXPECT_NE(outcome.screen.find("Fertig."), std::string::npos);
 }
 
-TEST_F(FilesTest, ABreakPendingAtAnErrorStopEndsWithCtrlCAndNoReport) {
+// The Break while the conversion waits for its source ends the run at
+// once, before the full disk that the rest would have met: "^C", 255, no
+// report and no target.
+TEST_F(FilesTest, ABreakWhileTheConversionWaitsEndsWithCtrlCAndNoReport) {
   SessionOptions options = Options();
   options.file_size_limit = 200;
   PtySession session(kProgram, options);
   int writer = StartWithPipeSource(session, "out.b3d");  // the program now waits for the pipe
   ASSERT_GE(writer, 0);
   session.Signal(SIGINT);  // pressed while the conversion waits for its source
-  session.Settle(0.1);
-  std::string lines = Lines(40, "vertex 1.000,2.000,3.000");
-  ASSERT_EQ(write(writer, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  EXPECT_EQ(session.Finish(), 255);
   close(writer);
-  EXPECT_EQ(session.Finish(), 255);  // the disk filled: 101, but the break wins
   EXPECT_EQ(session.Output(), "");
   EXPECT_NE(session.ScreenText().find("^C"), std::string::npos);
   EXPECT_EQ(session.ScreenText().find("Fertig."), std::string::npos);

@@ -153,28 +153,106 @@ inline std::vector<std::string> DialogueRows() {
           kFirstPrompt};
 }
 
-/// Whether the terminal shows a window of a screen whose rows are `rows`
-/// (the cursor on the last of them, in `column`): where the cursor shows
-/// tells where the window stands, and every row of the terminal must be
-/// that part of the screen's row. So what shows of a name is exactly the
-/// name, wherever the window is. The screen is `screen_columns` by
-/// `screen_rows`, or as large as the terminal when that is larger.
-inline ::testing::AssertionResult ShowsWindowOf(const PtySession& session,
-                                                const std::vector<std::string>& rows,
-                                                int column, int terminal_columns,
-                                                int terminal_rows, int screen_columns = 80,
-                                                int screen_rows = 25) {
-  int top = static_cast<int>(rows.size()) - session.CursorRow() + 1;
-  int left = column - session.CursorColumn() + 1;
-  // The window lies within the screen, which is at least the terminal's size.
-  if (top < 1 || left < 1 || left + terminal_columns - 1 > std::max(screen_columns, terminal_columns) ||
-      top + terminal_rows - 1 > std::max(screen_rows, terminal_rows)) {
+/// The PC's text screen at the size the terminal had when the program
+/// started, as the dialogue writes on it: a character into the last column
+/// moves the cursor to the next row at once, a line feed or a character
+/// into the bottom-right cell scrolls, and a character taken back in column
+/// 1 is the last of the row above. Characters are ASCII, one cell each.
+class PcScreen {
+ public:
+  PcScreen(int columns, int rows)
+      : columns_(columns), rows_(rows), cells_(static_cast<size_t>(rows), std::string(static_cast<size_t>(columns), ' ')) {}
+  void Write(const std::string& text) {
+    for (char c : text) {
+      if (c == '\r') {
+        column_ = 1;
+      } else if (c == '\n') {
+        LineFeed();
+      } else {
+        cells_[static_cast<size_t>(row_ - 1)][static_cast<size_t>(column_ - 1)] = c;
+        if (column_ < columns_) {
+          ++column_;
+        } else {
+          column_ = 1;
+          LineFeed();
+        }
+      }
+    }
+  }
+  void Line(const std::string& text) { Write(text + "\r\n"); }
+  void TakeBack() {
+    if (column_ > 1) {
+      --column_;
+    } else if (row_ > 1) {
+      --row_;
+      column_ = columns_;
+    }
+    cells_[static_cast<size_t>(row_ - 1)][static_cast<size_t>(column_ - 1)] = ' ';
+  }
+  std::vector<std::string> Rows() const {
+    std::vector<std::string> rows = cells_;
+    for (std::string& row : rows) {
+      while (!row.empty() && row.back() == ' ') row.pop_back();
+    }
+    return rows;
+  }
+  int Columns() const { return columns_; }
+  int RowCount() const { return rows_; }
+  int CursorRow() const { return row_; }
+  int CursorColumn() const { return column_; }
+
+ private:
+  void LineFeed() {
+    if (row_ < rows_) {
+      ++row_;
+      return;
+    }
+    cells_.erase(cells_.begin());
+    cells_.push_back(std::string(static_cast<size_t>(columns_), ' '));
+  }
+  int columns_, rows_;
+  int row_ = 1, column_ = 1;
+  std::vector<std::string> cells_;
+};
+
+/// The dialogue up to the first prompt, written on `screen`.
+inline void WriteDialogue(PcScreen& screen) {
+  for (const char* line : {"Dieses Programm spiegelt b3d-Dateien an der z-Achse.",
+                           "Achtung: Der Dateiname darf maximal 8 Zeichen lang sein.",
+                           "Wenn die Datei falsch eingegeben oder nicht gefunden wird,",
+                           "kommt es zum Absturz...", "", kFirstPrompt}) {
+    screen.Line(line);
+  }
+}
+
+/// Whether the terminal shows a window of a screen of `screen_columns` by
+/// `screen_rows` whose rows are `rows`, with the cursor at `cursor_row`,
+/// `cursor_column`: where the cursor shows tells where the window stands,
+/// and every row of the terminal must be that part of the screen's row. So
+/// what shows of a name is exactly the name, wherever the window is. A
+/// terminal smaller than the screen shows a part of it; one as large or
+/// larger shows all of it from its top-left corner, the rest blank.
+inline ::testing::AssertionResult ShowsScreenWindow(const PtySession& session,
+                                                    const std::vector<std::string>& rows,
+                                                    int cursor_row, int cursor_column,
+                                                    int terminal_columns, int terminal_rows,
+                                                    int screen_columns, int screen_rows) {
+  int top = cursor_row - session.CursorRow() + 1;
+  int left = cursor_column - session.CursorColumn() + 1;
+  bool top_fits = terminal_rows >= screen_rows ? top == 1 : top >= 1 && top + terminal_rows - 1 <= screen_rows;
+  bool left_fits = terminal_columns >= screen_columns
+                       ? left == 1
+                       : left >= 1 && left + terminal_columns - 1 <= screen_columns;
+  if (!top_fits || !left_fits) {
     return ::testing::AssertionFailure() << "the cursor shows at " << session.CursorRow() << ","
-                                         << session.CursorColumn();
+                                         << session.CursorColumn() << ", the screen's is at "
+                                         << cursor_row << "," << cursor_column;
   }
   for (int r = 1; r <= terminal_rows; ++r) {
-    size_t at = static_cast<size_t>(top + r - 2);
-    std::string row = at < rows.size() ? rows[at] : "";
+    int screen_row = top + r - 1;
+    size_t at = static_cast<size_t>(screen_row - 1);
+    std::string row = screen_row <= screen_rows && at < rows.size() ? rows[at] : "";
+    row = row.substr(0, static_cast<size_t>(screen_columns));
     row = row.size() < static_cast<size_t>(left) ? ""
                                                  : row.substr(static_cast<size_t>(left - 1),
                                                               static_cast<size_t>(terminal_columns));
@@ -186,6 +264,24 @@ inline ::testing::AssertionResult ShowsWindowOf(const PtySession& session,
     }
   }
   return ::testing::AssertionSuccess();
+}
+
+/// The same for the PC's screen as the model has it.
+inline ::testing::AssertionResult ShowsScreen(const PtySession& session, const PcScreen& screen,
+                                              int terminal_columns, int terminal_rows) {
+  return ShowsScreenWindow(session, screen.Rows(), screen.CursorRow(), screen.CursorColumn(),
+                           terminal_columns, terminal_rows, screen.Columns(), screen.RowCount());
+}
+
+/// Whether the terminal shows a window of an 80-by-25 screen whose rows
+/// are `rows`, the cursor on the last of them, in `column`.
+inline ::testing::AssertionResult ShowsWindowOf(const PtySession& session,
+                                                const std::vector<std::string>& rows,
+                                                int column, int terminal_columns,
+                                                int terminal_rows, int screen_columns = 80,
+                                                int screen_rows = 25) {
+  return ShowsScreenWindow(session, rows, static_cast<int>(rows.size()), column, terminal_columns,
+                           terminal_rows, screen_columns, screen_rows);
 }
 
 /// Ends the test as one that lacks what it needs, saying why, when the

@@ -2,11 +2,14 @@
 // run: signals, stops and continues from a shell, resizes, pastes, bytes of
 // a file shown on the terminal, UTF-8 names. Run on a pseudo-terminal, and
 // through bash and dash where the shell takes part.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -194,6 +197,51 @@ TEST_P(ShellTest, AltAndModifiedKeysLeaveNoTraceInAName) {
   EXPECT_EQ(ReadFile(InDir("alt.b3d")), "vertex -1,2,3\r\nface 3,2,1\r\n");
 }
 
+// What the screen shows of a name is the name used: Backspace back across
+// a wrap, an Esc typed alone with the name following 5 ms later, an emoji
+// taken back whole. Each run's name is the file it makes.
+TEST_P(ShellTest, TheNameShownIsTheNameUsed) {
+  Shell shell(GetParam(), dir_);
+  const std::string emoji = "\xf0\x9f\x98\x80";
+  struct Typing {
+    const char* what;
+    std::vector<std::string> writes;  // each a write of its own, 5 ms apart
+    std::string shown;                // the name's row before Enter
+    std::string name;
+  };
+  const Typing typings[] = {
+      {"Backspace across the wrap", {std::string(80, 'n'), std::string(15, '\x7f'), "XYZW"},
+       std::string(65, 'n') + "XYZW", std::string(65, 'n') + "XYZW"},
+      {"Esc, then the name", {"old", "\x1b", "Objekt.b3d"}, "Objekt.b3d", "Objekt.b3d"},
+      {"Esc, then [", {"old", "\x1b", "[1]abc"}, "[1]abc", "[1]abc"},
+      {"an emoji and Backspace", {"a" + emoji, "\x7f", emoji + "b"}, "a?b", "a" + emoji + "b"},
+      {"Alt with Enter, Tab and a letter", {"ab", "\x1b\r", "\x1b\t", "\x1bx", "c"}, "abc", "abc"},
+  };
+  for (const Typing& t : typings) {
+    SCOPED_TRACE(t.what);
+    std::remove(InDir("rc.txt").c_str());
+    shell.Run("printf '\\033[H\\033[2J'");  // so that the last run's screen is not taken for this one's
+    ASSERT_TRUE(shell.session().WaitUntil([&] {
+      return shell.session().ScreenText().find("Geben Sie") == std::string::npos;
+    }));
+    shell.Run(std::string(kProgram) + "; echo $? > rc.txt");
+    ASSERT_TRUE(shell.session().WaitForText(kFirstPrompt));
+    shell.session().Type("src.b3d\r");
+    ASSERT_TRUE(shell.session().WaitForText(kSecondPrompt));
+    for (const std::string& bytes : t.writes) {
+      shell.session().Type(bytes);
+      usleep(5000);
+    }
+    EXPECT_TRUE(shell.session().WaitUntil([&] { return shell.session().Row(9) == t.shown; }))
+        << "row 9 shows \"" << shell.session().Row(9) << "\"";
+    EXPECT_EQ(shell.session().Row(10), "");
+    shell.session().Type("\r");
+    ASSERT_TRUE(shell.WaitForFile(InDir("rc.txt")));
+    EXPECT_EQ(Trimmed(ReadFile(InDir("rc.txt"))), "0");
+    EXPECT_EQ(ReadFile(InDir(t.name)), "vertex -1,2,3\r\nface 3,2,1\r\n");
+  }
+}
+
 // A pasted name longer than a name can be: the first 126 bytes are taken,
 // the rest is ignored without a trace, and the screen shows what is taken.
 TEST_P(ShellTest, APastedNameOf200BytesIsCutTo126AndTheScreenShowsWhatIsTaken) {
@@ -258,6 +306,64 @@ TEST_P(ShellTest, TheRestOfALongPasteNeverReachesTheShell) {
     if (std::string(end.byte) == "\x1a") {
       EXPECT_EQ(ReadFile(InDir("out.b3d")), mirrored);
     }
+  }
+}
+
+// A paste pending when the program ends or stops, by a signal during the
+// conversion or at a prompt: none of it runs in the shell, not even glued
+// to the next command typed.
+TEST_P(ShellTest, APastePendingAtAnyEndNeverRunsInTheShell) {
+  struct Ending {
+    const char* what;
+    int signo;
+    bool at_prompt;
+    int exit_status;  // -1: stopped
+  };
+  const Ending endings[] = {
+      {"SIGTERM", SIGTERM, false, 255},          {"SIGHUP", SIGHUP, false, 255},
+      {"SIGQUIT", SIGQUIT, false, 128 + SIGQUIT}, {"SIGUSR1", SIGUSR1, false, 128 + SIGUSR1},
+      {"a stop", SIGTSTP, false, -1},            {"SIGTERM at a prompt", SIGTERM, true, 255},
+  };
+  for (const Ending& ending : endings) {
+    SCOPED_TRACE(ending.what);
+    for (const char* file : {"rc.txt", "done.txt", "pwned.txt", "pipe.b3d"}) {
+      std::remove(InDir(file).c_str());
+    }
+    Shell shell(GetParam(), dir_);
+    shell.Run(std::string(kProgram) + "; echo $? > rc.txt");
+    ASSERT_TRUE(shell.session().WaitForText(kFirstPrompt));
+    int writer = -1;
+    std::string paste;
+    if (ending.at_prompt) {
+      while (paste.size() < 2048) paste += "echo PWNED >> pwned.txt; ";
+    } else {
+      ASSERT_EQ(mkfifo(InDir("pipe.b3d").c_str(), 0666), 0);
+      shell.session().Type("pipe.b3d\r");
+      ASSERT_TRUE(shell.session().WaitUntil([&] {
+        writer = open(InDir("pipe.b3d").c_str(), O_WRONLY | O_NONBLOCK);
+        return writer >= 0;
+      }));
+      ASSERT_TRUE(shell.session().WaitForText(kSecondPrompt));
+      shell.session().Type("out.b3d\r");
+      shell.session().Settle(0.2);  // the conversion waits for the pipe
+      while (paste.size() < 2048) paste += "echo PWNED >> pwned.txt\r";
+    }
+    pid_t program = shell.Child();
+    ASSERT_GT(program, 0);
+    shell.session().Type(paste);
+    kill(program, ending.signo);
+    if (ending.exit_status >= 0) {
+      ASSERT_TRUE(shell.WaitForFile(InDir("rc.txt")));
+      EXPECT_EQ(Trimmed(ReadFile(InDir("rc.txt"))), std::to_string(ending.exit_status));
+    } else {
+      shell.session().Settle(0.5);
+    }
+    shell.Run("echo done > done.txt");
+    ASSERT_TRUE(shell.WaitForFile(InDir("done.txt")));
+    EXPECT_FALSE(FileExists(InDir("pwned.txt")));
+    EXPECT_EQ(Trimmed(ReadFile(InDir("done.txt"))), "done");
+    if (writer >= 0) close(writer);
+    kill(program, SIGKILL);
   }
 }
 
@@ -403,6 +509,57 @@ TEST_F(TerminalTest, AResizeInTheMiddleOfANameKeepsTheDialogueReadable) {
   EXPECT_EQ(session.Row(10), "Fertig.");
 }
 
+// tmux keeps what a clear of the whole screen takes away in its history:
+// a redraw after each resize writes the rows in place, so however often
+// the pane changes its size, the history gains nothing.
+TEST_F(TerminalTest, ResizesLeaveNoCopyOfTheScreenInTheHistory) {
+  if (std::system("command -v tmux > /dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is missing";
+  const std::string tmux = "tmux -L b3d-resize-" + std::to_string(getpid()) + " ";
+  auto run = [&](const std::string& arguments) {
+    return std::system((tmux + arguments + " > /dev/null 2>&1").c_str());
+  };
+  auto output = [&](const std::string& arguments) {
+    std::string text;
+    if (FILE* pipe = popen((tmux + arguments + " 2>/dev/null").c_str(), "r")) {
+      char buffer[4096];
+      for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+      pclose(pipe);
+    }
+    return text;
+  };
+  auto wait_for = [&](const std::string& text) {
+    for (int i = 0; i < 500; ++i) {
+      if (output("capture-pane -p -t run").find(text) != std::string::npos) return true;
+      usleep(10000);
+    }
+    return false;
+  };
+  ASSERT_EQ(run("new-session -d -s run -x 80 -y 25 -c " + dir_ + " " + kProgram), 0);
+  ASSERT_TRUE(wait_for(kFirstPrompt));
+  const std::string history = output("display -p -t run '#{history_size}'");
+  run("send-keys -t run -l src");
+  struct Size {
+    int columns, rows;
+  };
+  for (const Size& size : {Size{40, 10}, Size{120, 40}, Size{20, 5}, Size{80, 25}, Size{100, 30},
+                           Size{60, 20}, Size{132, 50}, Size{80, 25}}) {
+    run("resize-window -t run -x " + std::to_string(size.columns) + " -y " + std::to_string(size.rows));
+    usleep(200000);
+  }
+  run("send-keys -t run -l .b3d");
+  ASSERT_TRUE(wait_for("src.b3d"));
+  EXPECT_EQ(output("display -p -t run '#{history_size}'"), history);
+  std::string screen = output("capture-pane -p -t run");
+  EXPECT_EQ(screen.find(kFirstPrompt), screen.rfind(kFirstPrompt)) << screen;
+  run("send-keys -t run Enter");
+  ASSERT_TRUE(wait_for(kSecondPrompt));
+  run("send-keys -t run -l out.b3d");
+  run("send-keys -t run Enter");
+  for (int i = 0; i < 500 && !FileExists(InDir("out.b3d")); ++i) usleep(10000);
+  run("kill-server");
+  EXPECT_EQ(ReadFile(InDir("out.b3d")), "vertex -1,2,3\r\nface 3,2,1\r\n");
+}
+
 // At the second prompt: what the screen holds, and a check that the
 // terminal shows a window of it with the cursor behind the name.
 class TargetPrompt {
@@ -414,12 +571,10 @@ class TargetPrompt {
     session_.Type("src.b3d\r");
     return session_.WaitForText(kSecondPrompt);
   }
-  // The screen grows with the terminal, and never shrinks.
+  // The screen keeps the size it started with.
   void Resize(int columns, int rows) {
     columns_ = columns;
     rows_ = rows;
-    screen_columns_ = std::max(screen_columns_, columns);
-    screen_rows_ = std::max(screen_rows_, rows);
     session_.Resize(rows, columns);
   }
   ::testing::AssertionResult Shows(const std::string& name) const {
@@ -437,7 +592,7 @@ class TargetPrompt {
  private:
   PtySession& session_;
   int columns_, rows_;
-  int screen_columns_ = 80, screen_rows_ = 25;
+  const int screen_columns_ = 80, screen_rows_ = 25;
 };
 
 // Shrunk and grown again in the middle of a name, the screen goes on
@@ -557,8 +712,8 @@ TEST_F(TerminalSourceTest, TypedLinesAreEditedAsTheyAreShown) {
   EXPECT_EQ(session.LeftOverInput(), "");
 }
 
-// UTF-8 typed as source data is shown as itself, taken back whole, and
-// written as typed.
+// UTF-8 typed as source data is shown as itself where the PC has the
+// glyph, taken back whole, and written as typed.
 TEST_F(TerminalSourceTest, AnUmlautIsShownAsItselfAndTakenBackWhole) {
   PtySession session(kProgram, SourceOptions());
   ASSERT_TRUE(AnswerWithTerminalSource(session));
@@ -568,7 +723,7 @@ TEST_F(TerminalSourceTest, AnUmlautIsShownAsItselfAndTakenBackWhole) {
   session.Type("\x7f\xc3\xb6ume \xe2\x82\xac\r\x1a");
   EXPECT_EQ(session.Finish(), 0);
   EXPECT_EQ(ReadFile(InDir("out.b3d")), "; B\xc3\xb6ume \xe2\x82\xac\r\n");
-  EXPECT_EQ(session.Row(10), "; B\u00f6ume \u20ac");
+  EXPECT_EQ(session.Row(10), "; B\u00f6ume ?") << "the PC has no glyph for the euro";
 }
 
 // A paste that never ends is thrown away for 5 seconds at most: the run

@@ -181,16 +181,13 @@ TEST_F(WholeTargetTest, InTheDialogueCtrlCAndSigtermKeepTheOldTarget) {
     ASSERT_TRUE(WaitForTemporarySize(dir_, 256));
     if (typed_ctrl_c) {
       session.Type("\x03");
-      session.Settle(0.1);
-      ASSERT_EQ(write(writer, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
-      close(writer);
       EXPECT_TRUE(session.WaitForText("^C"));
-      EXPECT_NE(session.ScreenText().find("Fertig."), std::string::npos);
+      EXPECT_EQ(session.ScreenText().find("Fertig."), std::string::npos);
     } else {
       session.Signal(SIGTERM);
     }
     EXPECT_EQ(session.Finish(), 255);
-    if (!typed_ctrl_c) close(writer);
+    close(writer);
     EXPECT_EQ(session.Output(), "");
     EXPECT_EQ(ReadFile(InDir("out.b3d")), kOld);
     EXPECT_EQ(TemporaryFiles(dir_), std::vector<std::string>{});

@@ -25,15 +25,14 @@ struct ConsoleFixture {
     EXPECT_EQ(console.Start(), host::StartResult::kStarted);
     console.Clear();
   }
-  // Keys after a '|' follow a pause.
+  // Keys between two '|' come in one read; a '|' is a pause.
   void TypeWithPauses(const std::string& keys) {
-    for (char c : keys) {
-      if (c == '|') {
-        terminal.Pause();
-      } else {
-        terminal.Type(std::string(1, c));
-      }
+    size_t start = 0;
+    for (size_t bar; (bar = keys.find('|', start)) != std::string::npos; start = bar + 1) {
+      if (bar > start) terminal.Type(keys.substr(start, bar - start));
+      terminal.Pause();
     }
+    if (start < keys.size()) terminal.Type(keys.substr(start));
   }
   std::string Typed(const std::string& keys) {
     TypeWithPauses(keys);
@@ -74,7 +73,8 @@ TEST(LineEditor, KeysAndTheLineTheyGive) {
       {"Esc empties the line", "abc\x1b|\r", "", ""},
       {"Esc on an empty line", "\x1b|x\r", "x", "x"},
       {"Esc and new text", "abc\x1b|xy\r", "xy", "xy"},
-      {"Esc and Enter at once", "ab\x1b\r", "", ""},
+      {"Alt+Enter is nothing", "ab\x1b\r|\r", "ab", "ab"},
+      {"Alt+Tab, Alt+Backspace, Alt+x are nothing", "ab\x1b\t\x1b\x7f\x1bx\r", "ab", "ab"},
       {"Ctrl-A empties the line", "abc\x01xy\r", "xy", "xy"},
       {"ignored control codes", "a\tb\x1a" "c\x11\x03\x0a\r", "abc", "abc"},
       {"keys without a code", "a\x1b[Ab\x1bOPc\x1b[[Ad\x1bxe\x1b[3~\r", "abcde", "abcde"},
@@ -117,33 +117,89 @@ TEST(LineEditor, RemovedCharactersCanBeRecalled) {
   EXPECT_EQ(f.Typed("abcd\x08\x08\x06\r"), "abcd");
 }
 
-TEST(LineEditor, ALineLongerThanTheScreenWrapsAndBackspaceStaysOnItsRow) {
+// An Esc is a key of its own when the next key comes in a later read,
+// however soon: a terminal sends the bytes of one key at once.
+TEST(LineEditor, AnEscAloneInItsReadIsEscWhateverFollows) {
+  struct EscCase {
+    const char* what;
+    std::string after;
+    std::string name;
+  };
+  for (const EscCase& c : {EscCase{"O", "Objekt.b3d", "Objekt.b3d"}, EscCase{"[", "[1]abc", "[1]abc"},
+                           EscCase{"Esc", "\x1b" "x", "x"}}) {
+    ConsoleFixture f;
+    f.terminal.Type("old");
+    f.terminal.Type("\x1b");
+    f.terminal.Type(c.after.substr(0, 1));
+    f.terminal.Type(c.after.substr(1) + "\r");
+    EXPECT_EQ(f.Typed(""), c.name) << c.what;
+    EXPECT_EQ(f.terminal.timeouts, 0) << c.what << ": nothing is waited for";
+  }
+}
+
+// A read that fills the key buffer may end in the middle of a key: its
+// rest comes with the next read.
+TEST(LineEditor, AKeyCutByAFullReadGoesOnInTheNext) {
+  ConsoleFixture f;
+  const std::string a63(63, 'a');
+  f.terminal.Type(a63 + "\x1b");
+  f.terminal.Type("[Ab\r");
+  EXPECT_EQ(f.Typed(""), a63 + "b");
+  ConsoleFixture esc;
+  esc.terminal.Type(a63 + "\x1b");
+  esc.TypeWithPauses("|b\r");
+  EXPECT_EQ(esc.Typed(""), "b") << "nothing came in time: the Esc was one";
+}
+
+// A name longer than the screen is wide wraps, and Backspace follows it
+// back to the row above: the screen shows the name that is used.
+TEST(LineEditor, BackspaceFollowsAWrappedLineBackUp) {
   ConsoleFixture f;
   const std::string a80(80, 'a');
   std::string line = f.Typed(a80 + "bc\x08\x08\x08\r");
   EXPECT_EQ(line, std::string(79, 'a'));
-  EXPECT_EQ(f.Row(1), a80);  // the removed a stays visible
+  EXPECT_EQ(f.Row(1), std::string(79, 'a'));
   EXPECT_EQ(f.Row(2), "");
+
+  ConsoleFixture shown(80, 25);
+  shown.TypeWithPauses(std::string(80, 'n') + std::string(15, '\x7f') + "XYZW");
+  LineText name;
+  shown.terminal.break_after_keys = 99;
+  EXPECT_EQ(shown.console.ReadLine(name), Stop::kBreak);
+  EXPECT_EQ(shown.Row(1), std::string(65, 'n') + "XYZW^C");
+  EXPECT_EQ(shown.Row(2), "");
+
+  ConsoleFixture esc(10, 5);
+  EXPECT_EQ(esc.Typed("abcdefghijklmnopqrstuvw\x1b|\r"), "");
+  for (int r = 1; r <= 3; ++r) EXPECT_EQ(esc.Row(r), "") << r;
+  EXPECT_EQ(esc.console.screen().Row(), 2) << "the line began in column 1 of row 1";
 }
 
-// UTF-8 typed into a name is one character; other bytes 128-255 are
-// characters of their own, shown as code page 437.
+// UTF-8 typed into a name is one character, shown as itself where the
+// PC's font has it and as ? where not; other bytes 128-255 are characters
+// of their own, shown as code page 437.
 TEST(LineEditor, Utf8SequencesAreOneCharacter) {
   const std::string a_umlaut = "\xc3\xa4", euro = "\xe2\x82\xac", clef = "\xf0\x9d\x84\x9e";
+  const std::string emoji = "\xf0\x9f\x98\x80";
   const std::string s125(125, 's');
   const EditCase cases[] = {
       {"shown as itself", "B" + a_umlaut + "ume\r", "B" + a_umlaut + "ume", "B\u00e4ume"},
       {"Backspace takes the whole sequence", "B" + a_umlaut + "\x08" + a_umlaut + "\r",
        "B" + a_umlaut, "B\u00e4"},
-      {"three and four bytes", euro + clef + "x\x08\r", euro + clef, "\u20ac\U0001d11e"},
+      {"three and four bytes, shown as ? where the PC has no glyph", euro + clef + "x\x08\r",
+       euro + clef, "??"},
       {"a lead byte without its rest", "\xc3x\r", "\xc3x", "\u251cx"},
       {"a lone continuation byte", "\xa4\r", "\xa4", "\u00f1"},
       {"an overlong form", "\xc0\xaf\r", "\xc0\xaf", "\u2514\u00bb"},
       {"a surrogate", "\xed\xa0\x80\r", "\xed\xa0\x80", "\u03c6\u00e1\u00c7"},
-      {"a wide character goes byte by byte", "\xe6\x97\xa5\x08\r", "\xe6\x97",
-       "\u00b5\u00f9"},
-      {"a C1 control goes byte by byte", "\xc2\x9b\r", "\xc2\x9b", "\u252c\u00a2"},
+      {"a wide character is one", "\xe6\x97\xa5x\r", "\xe6\x97\xa5x", "?x"},
+      {"an emoji is one, for Backspace too", "a" + emoji + "\x08" + emoji + "\r", "a" + emoji, "a?"},
+      {"a C1 control is one", "\xc2\x9b\r", "\xc2\x9b", "?"},
       {"the limit counts bytes", s125 + a_umlaut + "t\r", s125 + "t", s125.substr(0, 80)},
+      {"never half a character", std::string(124, 's') + emoji + "t\r",
+       std::string(124, 's') + "t", s125.substr(0, 80)},
+      {"a character that fits the limit whole", std::string(122, 's') + emoji + "t\r",
+       std::string(122, 's') + emoji, s125.substr(0, 80)},
   };
   for (const EditCase& c : cases) {
     ConsoleFixture f;
@@ -275,7 +331,7 @@ TEST(Console, TheEndOfReadingThrowsAwayTheRestOfAPaste) {
     EXPECT_EQ(f.terminal.drains, 1) << c.what;
     EXPECT_EQ(f.terminal.drain_quiet_ms, 50) << c.what;
     EXPECT_EQ(f.terminal.drain_limit_ms, 5000) << c.what;
-    EXPECT_EQ(f.terminal.keys.size(), 5u) << c.what << ": only what came after the quiet is left";
+    EXPECT_EQ(f.terminal.Unread(), "later") << c.what << ": only what came after the quiet is left";
   }
 }
 
@@ -303,6 +359,28 @@ TEST(Console, CloseThrowsAwayWhatStillComes) {
   source.console.Close();
   EXPECT_EQ(source.terminal.drains, 1) << "the end of the source waited for the paste already";
   EXPECT_TRUE(source.terminal.keys.empty());
+}
+
+// Whatever ends the run, the termination, a Break or an event still to be
+// seen, what waits on the terminal is thrown away at the close too.
+TEST(Console, CloseThrowsAwayWhatWaitsWhateverIsPending) {
+  struct Pending {
+    const char* what;
+    bool termination, with_break, event;
+  };
+  for (const Pending& p : {Pending{"the termination", true, false, false},
+                           Pending{"a Break", false, true, false},
+                           Pending{"an event", false, false, true}}) {
+    ConsoleFixture f;
+    f.terminal.Type("echo PWNED\r");
+    f.terminal.termination_pending = p.termination;
+    f.terminal.break_pending = p.with_break;
+    if (p.event) f.terminal.event_after_keys = 0;
+    f.console.Close();
+    EXPECT_EQ(f.terminal.drains, 1) << p.what;
+    EXPECT_EQ(f.terminal.Unread(), "") << p.what;
+    EXPECT_TRUE(f.terminal.restored) << p.what;
+  }
 }
 
 // An end in the middle of a line leaves the cursor in column 1 of the next
@@ -344,7 +422,9 @@ TEST(Console, AnEventWhileANameIsTypedDrawsTheScreenAnew) {
   EXPECT_EQ(f.Typed("abcdef\r"), "abcdef");
   EXPECT_EQ(f.terminal.resumes, 1);
   EXPECT_EQ(f.console.screen().WindowColumns(), 10);
-  EXPECT_NE(f.terminal.written.find("\x1b[H\x1b[2J"), std::string::npos);
+  EXPECT_EQ(f.console.screen().Columns(), 20);
+  EXPECT_EQ(f.terminal.written.find("\x1b[2J"), std::string::npos) << "drawn in place";
+  EXPECT_NE(f.terminal.written.find("\x1b[1;1HFrage\x1b[K"), std::string::npos);
   EXPECT_NE(f.terminal.written.find("\x1b[25m"), std::string::npos);
   EXPECT_EQ(f.Row(1), "Frage");
   EXPECT_EQ(f.Row(2), "abcdef");
@@ -407,7 +487,7 @@ TEST(Console, TheTerminalAsSourceHandsOnWholeCharacters) {
   EXPECT_EQ(f.console.ReadAsFile(block, sizeof block).value, 5);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(block), 5), "\xe2\x82\xac\r\n");
   EXPECT_EQ(f.console.ReadAsFile(block, sizeof block).value, 0);
-  EXPECT_EQ(f.Row(2), std::string(46, 'x') + "\u20ac");
+  EXPECT_EQ(f.Row(2), std::string(46, 'x') + "?");
 }
 
 TEST(Console, TheTerminalAsSourceEchoesThroughTheScreen) {

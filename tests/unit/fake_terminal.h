@@ -17,18 +17,30 @@ inline std::string Utf8(uint32_t code_point) {
 }
 
 /// A terminal in memory: what the console wrote, as the Linux terminal's
-/// escape sequences, and the keys it is to read. A pause, or an empty key
-/// queue, is a time-out; `break_after_keys` raises the Break once that many
-/// bytes have been read.
+/// escape sequences, and the keys it is to read. The bytes of one Type()
+/// come in one read, as a terminal sends a key's bytes or a piece of a
+/// paste, as far as the reader's buffer holds them. A pause, or an empty
+/// key queue, is a time-out; `break_after_keys` raises the Break once that
+/// many bytes have been read.
 class FakeTerminal final : public host::Terminal, public host::ByteOutput {
  public:
   static constexpr int kPause = -1;
+  static constexpr int kReadEnd = -2;
   std::string written;
   std::deque<int> keys;
   void Type(const std::string& bytes) {
     for (char c : bytes) keys.push_back(static_cast<uint8_t>(c));
+    keys.push_back(kReadEnd);
   }
   void Pause() { keys.push_back(kPause); }
+  /// The bytes not read yet.
+  std::string Unread() const {
+    std::string bytes;
+    for (int key : keys) {
+      if (key >= 0) bytes += static_cast<char>(key);
+    }
+    return bytes;
+  }
   host::ScreenSize size{80, 25};
   uint8_t erase = 127;
   bool escape_sequences = true;
@@ -36,7 +48,7 @@ class FakeTerminal final : public host::Terminal, public host::ByteOutput {
   bool started = false, restored = false, start_fails = false;
   bool break_pending = false, termination_pending = false;
   int break_after_keys = -1;
-  int writes = 0, discards = 0, timeouts = 0, resumes = 0;
+  int writes = 0, discards = 0, timeouts = 0, resumes = 0, reads = 0;
   int drains = 0, drain_quiet_ms = 0, drain_limit_ms = 0;
   int typed_ahead = 0;
   unsigned events = 0;   // handed out by the next TakeEvents()
@@ -56,8 +68,7 @@ class FakeTerminal final : public host::Terminal, public host::ByteOutput {
     ++writes;
     written.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
   }
-  // One byte a call, so that every key is a read of its own.
-  int ReadKeys(uint8_t* buffer, int, int) override {
+  int ReadKeys(uint8_t* buffer, int capacity, int) override {
     if (termination_pending) return kTerminated;
     if (break_after_keys == 0) {
       break_after_keys = -1;
@@ -68,32 +79,46 @@ class FakeTerminal final : public host::Terminal, public host::ByteOutput {
       event_after_keys = -1;
       return kEvent;
     }
+    while (!keys.empty() && keys.front() == kReadEnd) keys.pop_front();
     if (keys.empty() || keys.front() == kPause) {
       if (!keys.empty()) keys.pop_front();
       ++timeouts;
       return kTimedOut;
     }
-    buffer[0] = static_cast<uint8_t>(keys.front());
-    keys.pop_front();
-    if (break_after_keys > 0) --break_after_keys;
-    if (event_after_keys > 0) --event_after_keys;
-    return 1;
+    int count = 0;
+    while (count < capacity && !keys.empty() && keys.front() >= 0 && break_after_keys != 0 &&
+           event_after_keys != 0) {
+      buffer[count++] = static_cast<uint8_t>(keys.front());
+      keys.pop_front();
+      if (break_after_keys > 0) --break_after_keys;
+      if (event_after_keys > 0) --event_after_keys;
+    }
+    if (!keys.empty() && keys.front() == kReadEnd) keys.pop_front();
+    ++reads;
+    return count;
+  }
+  bool KeysWaiting() override {
+    for (int key : keys) {
+      if (key == kPause) return false;
+      if (key >= 0) return true;
+    }
+    return false;
   }
   void DiscardTypedAhead() override {
     ++discards;
     keys.clear();
   }
   // The keys up to the next pause are the rest of a paste; what follows
-  // the pause is typed later, and stays.
+  // the pause is typed later, and stays. The termination ends it only
+  // afterwards.
   host::Stop DiscardPaste(int quiet_ms, int limit_ms) override {
     ++drains;
     drain_quiet_ms = quiet_ms;
     drain_limit_ms = limit_ms;
-    if (termination_pending) return host::Stop::kTermination;
     while (!keys.empty() && keys.front() != kPause) keys.pop_front();
     if (!keys.empty()) keys.pop_front();
     ++discards;
-    return host::Stop::kNone;
+    return termination_pending ? host::Stop::kTermination : host::Stop::kNone;
   }
   int TypedAhead() override { return typed_ahead; }
   unsigned TakeEvents() override {

@@ -10,7 +10,7 @@
 namespace b3d {
 namespace {
 
-// Feeds all bytes, then a time-out; the keys that came out.
+// Feeds all bytes as one read, then its end; the keys that came out.
 std::vector<int> Decode(const std::string& bytes, uint8_t erase = 127, bool sequences = true) {
   KeyDecoder decoder(erase, sequences);
   std::vector<int> keys;
@@ -20,7 +20,8 @@ std::vector<int> Decode(const std::string& bytes, uint8_t erase = 127, bool sequ
     if (!again) ++i;
     if (key != kNoKey) keys.push_back(key);
   }
-  while (decoder.InSequence()) keys.push_back(decoder.Timeout());
+  if (decoder.InSequence()) keys.push_back(decoder.EndOfKey());
+  EXPECT_FALSE(decoder.InSequence());
   return keys;
 }
 
@@ -40,7 +41,9 @@ TEST(KeyDecoder, BytesBecomeKeys) {
       {"control codes pass", "\x01\x04\x06\x13\x1a\x11\t", {1, 4, 6, 19, 26, 17, 9}},
       {"8-bit bytes are characters", "\xe4\xff\x80", {0xe4, 0xff, 0x80}},
       {"lone Esc", "\x1b", {27}},
-      {"Esc then Enter", "\x1b\r", {27, 13}},
+      {"Alt+Enter", "\x1b\r", {none}},
+      {"Alt+Tab", "\x1b\t", {none}},
+      {"Alt+Ctrl-D", "\x1b\x04", {none}},
       {"cursor up", "\x1b[A", {none}},
       {"Delete", "\x1b[3~", {none}},
       {"F5", "\x1b[15~", {none}},
@@ -48,7 +51,10 @@ TEST(KeyDecoder, BytesBecomeKeys) {
       {"Linux console F1", "\x1b[[A", {none}},
       {"keys after a sequence", "\x1b[Dab", {none, 'a', 'b'}},
       {"a control byte cuts a sequence", "\x1b[1\rz", {none, 13, 'z'}},
-      {"cut sequence at the time-out", "\x1b[12", {none}},
+      {"a sequence cut at the end of the read", "\x1b[12", {none}},
+      {"an SS3 cut at the end of the read", "\x1bO", {none}},
+      {"SS3 and a byte that cannot end it", "\x1bO\x7f" "a", {none, 8, 'a'}},
+      {"CSI and a byte that cannot end it", "\x1b[\xc3\xa4", {none, 0xc3, 0xa4}},
       {"a report sequence is a key like any other", "\x1b[5;10R", {none}},
   };
   for (const KeyCase& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << c.what;
@@ -66,9 +72,10 @@ TEST(KeyDecoder, AltAndModifiedKeysAreTakenWhole) {
   }
 }
 
-TEST(KeyDecoder, AltWithTheEraseKeyWhenItIsCtrlH) {
+TEST(KeyDecoder, AltWithTheEraseKeyWhateverItIs) {
   EXPECT_EQ(Decode("\x1b\x08", 8), (std::vector<int>{kKeyWithoutCode}));
-  EXPECT_EQ(Decode("\x1b\x08"), (std::vector<int>{27, 8}));
+  EXPECT_EQ(Decode("\x1b\x08"), (std::vector<int>{kKeyWithoutCode}));
+  EXPECT_EQ(Decode("\x1b\x7f", 8), (std::vector<int>{kKeyWithoutCode}));
 }
 
 // Keys that come as events: each Esc is one at once, and what follows it

@@ -16,13 +16,16 @@ namespace {
 
 using testing::FakeTerminal;
 
+// A screen of the size the terminal had at the start; the terminal may
+// have another size by now.
 struct ScreenFixture {
   FakeTerminal terminal;
   host::Ecma48Writer writer{terminal};
   Screen screen{writer};
-  ScreenFixture(int columns, int rows) {
+  ScreenFixture(int columns, int rows, int terminal_columns = 0, int terminal_rows = 0) {
     screen.SetSize(columns, rows);
     screen.Clear();
+    if (terminal_columns > 0) screen.Resize(terminal_columns, terminal_rows);
   }
   void Put(const std::string& text) {
     for (char c : text) screen.Put(static_cast<uint8_t>(c));
@@ -49,21 +52,25 @@ TEST(Screen, SizesOutOfRange) {
   EXPECT_EQ(screen.WindowRows(), 255);
 }
 
-// The PC's screen is at least 80 by 25; a smaller terminal is a window of it.
-TEST(Screen, ASmallTerminalIsAWindowOfAtLeast80By25) {
+// The screen has the terminal's size at the start, whatever it is, as the
+// PC's text modes of 40 and 80 columns and 25, 43 or 50 rows had theirs.
+TEST(Screen, TheScreenHasTheTerminalsSizeAtTheStart) {
   struct SizeCase {
     int columns, rows;
-    int screen_columns, screen_rows;
   };
-  for (const SizeCase& c : {SizeCase{20, 8, 80, 25}, SizeCase{100, 10, 100, 25},
-                            SizeCase{40, 50, 80, 50}, SizeCase{1, 1, 80, 25},
-                            SizeCase{80, 25, 80, 25}}) {
+  for (const SizeCase& c : {SizeCase{40, 10}, SizeCase{80, 25}, SizeCase{132, 50},
+                            SizeCase{20, 8}, SizeCase{1, 1}}) {
     ScreenFixture f(c.columns, c.rows);
-    EXPECT_EQ(f.screen.Columns(), c.screen_columns) << c.columns << "x" << c.rows;
-    EXPECT_EQ(f.screen.Rows(), c.screen_rows) << c.columns << "x" << c.rows;
+    EXPECT_EQ(f.screen.Columns(), c.columns) << c.columns << "x" << c.rows;
+    EXPECT_EQ(f.screen.Rows(), c.rows) << c.columns << "x" << c.rows;
     EXPECT_EQ(f.screen.WindowColumns(), c.columns) << c.columns << "x" << c.rows;
     EXPECT_EQ(f.screen.WindowRows(), c.rows) << c.columns << "x" << c.rows;
   }
+  ScreenFixture narrow(40, 10);
+  narrow.Put("Geben Sie bitte den Dateinamen mit Endung ein:\r\n");
+  EXPECT_EQ(narrow.Row(1), "Geben Sie bitte den Dateinamen mit Endun");
+  EXPECT_EQ(narrow.Row(2), "g ein:");
+  EXPECT_EQ(narrow.screen.Row(), 3);
 }
 
 TEST(Screen, TheLastColumnWrapsAtOnce) {
@@ -108,13 +115,29 @@ TEST(Screen, ControlCharactersMoveAsOnThePc) {
   EXPECT_NE(f.terminal.written.find('\a'), std::string::npos);
 }
 
-TEST(Screen, BackspaceNeverMovesUp) {
+// BS written never moves up; a character taken back in column 1 is the
+// last of the row above, where the line wrapped.
+TEST(Screen, WrittenBackspaceNeverMovesUpButATakeBackDoes) {
   ScreenFixture f(80, 25);
   f.Put(std::string(80, 'a'));  // the cursor wrapped to row 2
-  f.Put("\b \b");
+  f.Put("\b");
   EXPECT_EQ(f.screen.Row(), 2);
   EXPECT_EQ(f.screen.Column(), 1);
-  EXPECT_EQ(f.Row(1), std::string(80, 'a'));
+  f.screen.TakeBack();
+  EXPECT_EQ(f.screen.Row(), 1);
+  EXPECT_EQ(f.screen.Column(), 80);
+  EXPECT_EQ(f.Row(1), std::string(79, 'a'));
+  f.screen.TakeBack();
+  EXPECT_EQ(f.screen.Column(), 79);
+  EXPECT_EQ(f.Row(1), std::string(78, 'a'));
+  f.Put("bc");  // the line goes on where it was taken back to
+  EXPECT_EQ(f.Row(1), std::string(78, 'a') + "bc");
+  EXPECT_EQ(f.screen.Row(), 2);
+  EXPECT_EQ(f.screen.Column(), 1);
+  ScreenFixture corner(10, 3);
+  corner.screen.TakeBack();  // nothing before the top-left cell
+  EXPECT_EQ(corner.screen.Row(), 1);
+  EXPECT_EQ(corner.screen.Column(), 1);
 }
 
 // The window moves by half its width or height, at least one cell, until
@@ -138,7 +161,7 @@ TEST(Screen, TheWindowFollowsTheCursorByHalfItsSide) {
       {"the bottom row", 80, 24, std::string(30, '\n'), 2, 1},
   };
   for (const FollowCase& c : cases) {
-    ScreenFixture f(c.columns, c.rows);
+    ScreenFixture f(80, 25, c.columns, c.rows);
     for (char key : c.put) {  // each key is shown before the next
       f.Put(std::string(1, key));
       f.screen.Flush();
@@ -148,9 +171,9 @@ TEST(Screen, TheWindowFollowsTheCursorByHalfItsSide) {
   }
 }
 
-// A resize keeps every cell and the cursor; the screen grows with the
-// terminal and never shrinks.
-TEST(Screen, AResizeKeepsTheCursorAndEveryCell) {
+// A resize keeps every cell and the cursor, and the screen keeps its size:
+// a larger terminal shows it at its top-left corner.
+TEST(Screen, AResizeKeepsTheCursorEveryCellAndTheScreensSize) {
   ScreenFixture f(80, 25);
   f.Put("rechtsweiche_190_");
   f.screen.Resize(9, 25);
@@ -164,13 +187,18 @@ TEST(Screen, AResizeKeepsTheCursorAndEveryCell) {
   f.Put("links.b3d");
   EXPECT_EQ(f.Row(1), "rechtsweiche_190_links.b3d");
   f.screen.Resize(120, 40);
-  EXPECT_EQ(f.screen.Columns(), 120);
-  EXPECT_EQ(f.screen.Rows(), 40);
+  EXPECT_EQ(f.screen.Columns(), 80);
+  EXPECT_EQ(f.screen.Rows(), 25);
+  EXPECT_EQ(f.screen.WindowColumns(), 120);
+  EXPECT_EQ(f.screen.WindowRows(), 40);
+  EXPECT_EQ(f.screen.WindowLeft(), 1);
+  EXPECT_EQ(f.screen.WindowTop(), 1);
   EXPECT_EQ(f.Row(1), "rechtsweiche_190_links.b3d");
   f.screen.Resize(30, 10);
-  EXPECT_EQ(f.screen.Columns(), 120);
-  EXPECT_EQ(f.screen.Rows(), 40);
+  EXPECT_EQ(f.screen.Columns(), 80);
+  EXPECT_EQ(f.screen.Rows(), 25);
   EXPECT_EQ(f.screen.Column(), 27);
+  EXPECT_EQ(f.screen.WindowLeft(), 1);
 }
 
 TEST(Screen, EveryByteIsOneGlyphAndNoControlReachesTheTerminal) {
@@ -205,11 +233,21 @@ namespace {
 // the screen.
 class EmulatedScreen {
  public:
-  EmulatedScreen(int columns, int rows) : vterm_(vterm_new(rows, columns)) {
+  // A screen of `columns` by `rows`, on a terminal of that size, or of
+  // another when the terminal changed its size since the start.
+  EmulatedScreen(int columns, int rows, int terminal_columns = 0, int terminal_rows = 0)
+      : vterm_(vterm_new(rows, columns)) {
     vterm_set_utf8(vterm_, 1);
     screen_ = vterm_obtain_screen(vterm_);
     vterm_screen_reset(screen_, 1);
     model_.SetSize(columns, rows);
+    if (terminal_columns > 0) Resize(terminal_columns, terminal_rows);
+  }
+  /// Whether anything since the last Check() erased the whole terminal,
+  /// which a terminal may keep in its history.
+  bool Erased() const {
+    return terminal_.written.find("\x1b[2J") != std::string::npos ||
+           terminal_.written.find("\x1b[J") != std::string::npos;
   }
   ~EmulatedScreen() { vterm_free(vterm_); }
 
@@ -293,10 +331,41 @@ TEST(Screen, ATerminalShowsExactlyTheModel) {
   }
 }
 
+// A redraw writes every row in place, from the top-left corner, so that a
+// terminal keeps no copy of the screen in its history; a terminal larger
+// than the screen shows it at its top-left corner, the rest blank.
+TEST(Screen, ARedrawWritesTheRowsInPlace) {
+  EmulatedScreen s(40, 10);
+  s.model().Clear();
+  for (char c : std::string("Geben Sie bitte den Dateinamen mit Endung ein:\r\nabc")) {
+    s.model().Put(static_cast<uint8_t>(c));
+  }
+  ASSERT_TRUE(s.Check());
+  struct Size {
+    int columns, rows;
+  };
+  for (const Size& size : {Size{20, 5}, Size{60, 15}, Size{40, 10}, Size{3, 2}, Size{132, 50}}) {
+    s.Resize(size.columns, size.rows);
+    EXPECT_FALSE(s.Erased()) << size.columns << "x" << size.rows;
+    ASSERT_TRUE(s.Check()) << size.columns << "x" << size.rows;
+    EXPECT_EQ(s.model().Columns(), 40);
+    EXPECT_EQ(s.model().Rows(), 10);
+  }
+  EXPECT_EQ(s.model().WindowTop(), 1);
+  EXPECT_EQ(s.model().WindowLeft(), 1);
+  for (int i = 0; i < 12; ++i) {  // scrolled within a larger terminal
+    for (char c : "line " + std::to_string(i) + "\r\n") s.model().Put(static_cast<uint8_t>(c));
+  }
+  s.model().Flush();
+  EXPECT_FALSE(s.Erased());
+  ASSERT_TRUE(s.Check());
+  EXPECT_EQ(s.model().Cell(9, 6), U'1');  // "line 11", on the screen's last row but one
+}
+
 // Many lines at once, as a target on the terminal writes them: the screen
 // scrolls while the window still shows rows above the bottom.
 TEST(Screen, LinesWrittenAtOnceScrollBeneathAWindowThatIsNotAtTheBottom) {
-  EmulatedScreen s(20, 5);
+  EmulatedScreen s(80, 25, 20, 5);
   s.model().Clear();
   ASSERT_TRUE(s.Check());
   for (int i = 0; i < 30; ++i) {
@@ -331,7 +400,8 @@ TEST(Screen, AResizeShowsTheCornerAgainWhereTheCursorAllows) {
 
 // A name typed at a prompt, with Backspace, Esc and resizes in between:
 // after every key the terminal shows the model's window, the window holds
-// the cursor, and the name's row holds exactly what the editor holds.
+// the cursor, and the screen holds exactly what the editor holds, from
+// the name's first cell on, across as many rows as it wraps to.
 TEST(Screen, TheNameOnTheScreenIsTheNameTypedThroughEveryResize) {
   uint32_t seed = 4711;
   auto next = [&seed](uint32_t below) {
@@ -339,7 +409,8 @@ TEST(Screen, TheNameOnTheScreenIsTheNameTypedThroughEveryResize) {
     return (seed >> 8) % below;
   };
   for (int round = 0; round < 30; ++round) {
-    EmulatedScreen s(static_cast<int>(1 + next(100)), static_cast<int>(1 + next(30)));
+    const int columns = static_cast<int>(20 + next(100));
+    EmulatedScreen s(columns, static_cast<int>(12 + next(20)));
     s.model().Clear();
     for (char c : std::string("Welchen Namen soll die Zieldatei bekommen?\r\n")) {
       s.model().Put(static_cast<uint8_t>(c));
@@ -348,13 +419,18 @@ TEST(Screen, TheNameOnTheScreenIsTheNameTypedThroughEveryResize) {
     editor.Begin();
     const int row = s.model().Row();
     std::u32string name;
+    auto bytes = [&name] {
+      int count = 0;
+      for (char32_t c : name) count += c < 0x80 ? 1 : 2;
+      return count;
+    };
     for (int step = 0; step < 300; ++step) {
       uint32_t what = next(100);
-      if (what < 50 && name.size() < 75) {
+      if (what < 50 && bytes() < 120) {
         char letter = static_cast<char>('a' + next(26));
         editor.Key(letter);
         name += static_cast<char32_t>(letter);
-      } else if (what < 58 && name.size() < 75) {
+      } else if (what < 58 && bytes() < 120) {
         editor.Key(0xC3);
         editor.Key(0xA4);
         name += U'\u00e4';
@@ -365,16 +441,19 @@ TEST(Screen, TheNameOnTheScreenIsTheNameTypedThroughEveryResize) {
         editor.Key(27);
         name.clear();
       } else {
-        s.Resize(static_cast<int>(1 + next(next(3) == 0 ? 100 : 20)),
-                 static_cast<int>(1 + next(next(3) == 0 ? 30 : 6)));
+        s.Resize(static_cast<int>(1 + next(next(3) == 0 ? 140 : 20)),
+                 static_cast<int>(1 + next(next(3) == 0 ? 40 : 6)));
       }
       ASSERT_TRUE(s.Check()) << "round " << round << ", step " << step;
+      const int length = static_cast<int>(name.size());
       std::u32string shown;
-      for (int c = 1; c <= s.model().Columns(); ++c) shown += s.model().Cell(row, c);
-      while (!shown.empty() && shown.back() == U' ') shown.pop_back();
-      ASSERT_TRUE(shown == name) << "round " << round << ", step " << step;
-      ASSERT_EQ(s.model().Row(), row);
-      ASSERT_EQ(s.model().Column(), static_cast<int>(name.size()) + 1);
+      for (int i = 0; i < length + columns; ++i) {
+        shown += s.model().Cell(row + i / columns, 1 + i % columns);
+      }
+      ASSERT_TRUE(shown == name + std::u32string(static_cast<size_t>(columns), U' '))
+          << "round " << round << ", step " << step;
+      ASSERT_EQ(s.model().Row(), row + length / columns) << "round " << round << ", step " << step;
+      ASSERT_EQ(s.model().Column(), 1 + length % columns) << "round " << round << ", step " << step;
     }
   }
 }

@@ -56,6 +56,13 @@ void Ecma48Writer::Cells(int row, int column, const uint32_t* glyphs, int count)
   }
 }
 
+// A row that the glyphs fill leaves the cursor waiting to wrap, where an
+// erase would take the last glyph away again.
+void Ecma48Writer::Row(int row, const uint32_t* glyphs, int count) {
+  Cells(row, 1, glyphs, count);
+  if (count < columns_) Emit("\x1b[K");
+}
+
 // A line feed on the bottom row scrolls; CR first, so that it works with
 // and without the terminal's newline translation, and out of a pending wrap.
 void Ecma48Writer::ScrollUp() {
@@ -78,15 +85,17 @@ void Ecma48Writer::Flush() {
 }
 
 void Ecma48Writer::MoveTo(int row, int column) {
-  if (known_ && row == row_) {
-    if (column == 1 && (pending_wrap_ || column_ != 1)) {
+  // Out of a pending wrap only an explicit move is certain: on a terminal
+  // of one column a CR moves nothing, and some keep the wrap pending then.
+  if (known_ && row == row_ && !pending_wrap_) {
+    if (column == 1 && column_ != 1) {
       Emit("\r");
       column_ = 1;
       pending_wrap_ = false;
       return;
     }
-    if (!pending_wrap_ && column == column_) return;
-    if (!pending_wrap_ && column == column_ - 1) {
+    if (column == column_) return;
+    if (column == column_ - 1) {
       Emit("\b");
       column_ = column;
       return;

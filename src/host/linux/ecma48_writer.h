@@ -30,6 +30,7 @@ int EncodeUtf8(uint32_t code_point, uint8_t* out);
 /// The sequences it emits, and nothing else:
 ///   ESC [ H ESC [ 2 J   cursor home, erase the whole screen (clearing)
 ///   ESC [ r ; c H       cursor to row r, column c
+///   ESC [ K             erase to the end of the row (a row drawn anew)
 ///   ESC [ 2 5 m         blinking off (no other attribute changes)
 ///   CR                  column 1 of the same row
 ///   BS                  one column left
@@ -45,6 +46,7 @@ class Ecma48Writer final : public ScreenWriter {
   void SetSize(int columns, int rows) override;
   void Clear() override;
   void Cells(int row, int column, const uint32_t* glyphs, int count) override;
+  void Row(int row, const uint32_t* glyphs, int count) override;
   void ScrollUp() override;
   void Bell() override { Emit("\a"); }
   void NoBlinking() override { Emit("\x1b[25m"); }

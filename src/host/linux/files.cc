@@ -68,12 +68,24 @@ FileIdentity IdentityOf(const struct stat& st) {
   return identity;
 }
 
+// What ends the run before its next step: the termination, or the Break,
+// which only the dialogue raises and its console carries out.
+Stop StopPending() {
+  if (TerminationSignalled()) return Stop::kTermination;
+  if (BreakSignalled()) return Stop::kBreak;
+  return Stop::kNone;
+}
+
+// An open or create that a stop ended: no handle.
+IoResult Stopped(Stop stop) { return {-1, kNoError, false, stop}; }
+
 // The descriptor, or -1 with errno as open left it. A call that a signal
-// cut short is made again, unless the signal was the termination: that
-// one is left as EINTR.
+// cut short is made again, unless the signal was the termination or the
+// Break: that one is left as EINTR. An open that waits (a FIFO without a
+// writer) ends so at the signal.
 int OpenRetrying(const char* path, int flags) {
   for (;;) {
-    if (TerminationSignalled()) {
+    if (StopPending() != Stop::kNone) {
       errno = EINTR;
       return -1;
     }
@@ -91,7 +103,7 @@ bool IsSocket(const char* path) {
 }
 
 IoResult OpenFailure(const char* path, int errnum, bool creating) {
-  if (errnum == EINTR) return kTerminated;
+  if (errnum == EINTR) return Stopped(StopPending() == Stop::kBreak ? Stop::kBreak : Stop::kTermination);
   if (errnum == ENOENT && DirectoryPartMissing(path)) errnum = ENOTDIR;
   if (errnum == ENXIO && IsSocket(path)) errnum = EACCES;
   return {-1, DosErrorFromErrno(errnum, creating ? FileStep::kCreate : FileStep::kOpen)};
@@ -105,22 +117,23 @@ bool CanWait(int fd, const struct stat& st) {
 }
 
 // Waits until `fd` is ready for `events`, or has an end or an error for the
-// call to report; false when the run is to end. A handle that is ready
-// already (the usual case: a pipe that has data) is asked once, without a
-// wait. Otherwise the run's signals stay blocked from the check until ppoll
-// waits with the mask in force before, so that a termination at any moment
-// ends the wait. A handle left non-blocking by whoever started the program
-// is waited for the same way.
-bool WaitUntilReady(int fd, short events) {
-  if (TerminationSignalled()) return false;
+// call to report; the stop that ended the wait, if one did. A handle that
+// is ready already (the usual case: a pipe that has data) is asked once,
+// without a wait. Otherwise the run's signals stay blocked from the check
+// until ppoll waits with the mask in force before, so that a termination
+// or a Break at any moment ends the wait (a quiet pipe, a FIFO whose
+// writer writes nothing). A handle left non-blocking by whoever started
+// the program is waited for the same way.
+Stop WaitUntilReady(int fd, short events) {
+  if (Stop stop = StopPending(); stop != Stop::kNone) return stop;
   struct pollfd ready = {fd, events, 0};
-  if (::poll(&ready, 1, 0) > 0) return true;
+  if (::poll(&ready, 1, 0) > 0) return Stop::kNone;
   for (;;) {
     RunSignalsBlocked blocked;
-    if (TerminationSignalled()) return false;
+    if (Stop stop = StopPending(); stop != Stop::kNone) return stop;
     struct pollfd wanted = {fd, events, 0};
-    if (::ppoll(&wanted, 1, nullptr, blocked.WaitMask()) > 0) return true;
-    if (errno != EINTR) return true;  // the call itself reports it
+    if (::ppoll(&wanted, 1, nullptr, blocked.WaitMask()) > 0) return Stop::kNone;
+    if (errno != EINTR) return Stop::kNone;  // the call itself reports it
   }
 }
 
@@ -192,11 +205,12 @@ bool LinuxFiles::IsTerminal(int handle) {
   return session >= 0 && session == ::getsid(0);
 }
 
-// A call that can wait waits in ppoll first, so that the termination ends
-// the wait; a regular file is read and written at once. A read that can
-// wait asks how many bytes the handle holds and reads them down before it
-// asks again, so that a pipe with data costs one more call a refill, not
-// one a block.
+// A call that can wait waits in ppoll first, so that the termination or
+// the Break ends the wait; a regular file is read and written at once, and
+// the Break ends the run before its next block. A read that can wait asks
+// how many bytes the handle holds and reads them down before it asks
+// again, so that a pipe with data costs one more call a refill, not one a
+// block.
 IoResult LinuxFiles::Read(int handle, uint8_t* buffer, int capacity) {
   assert(capacity > 0);
   bool can_wait = !NeverWaits(handle);
@@ -205,10 +219,11 @@ IoResult LinuxFiles::Read(int handle, uint8_t* buffer, int capacity) {
     bytes_waiting_ = 0;
   }
   for (;;) {
-    if (TerminationSignalled()) return kTerminated;
+    if (Stop stop = StopPending(); stop != Stop::kNone) return {0, kNoError, false, stop};
     if (can_wait && bytes_waiting_ == 0) {
       bytes_waiting_ = BytesWaiting(handle);
-      if (bytes_waiting_ == 0 && !WaitUntilReady(handle, POLLIN)) return kTerminated;
+      Stop stop = bytes_waiting_ == 0 ? WaitUntilReady(handle, POLLIN) : Stop::kNone;
+      if (stop != Stop::kNone) return {0, kNoError, false, stop};
     }
     ssize_t n = ::read(handle, buffer, static_cast<size_t>(capacity));
     if (n >= 0) {
@@ -234,9 +249,11 @@ IoResult LinuxFiles::Write(int handle, const uint8_t* bytes, int count) {
   }
   int done = 0;
   while (done < count) {
-    if (TerminationSignalled()) return kTerminated;
+    if (Stop stop = StopPending(); stop != Stop::kNone) return {done, kNoError, false, stop};
     if (can_wait && room_ < count - done) {
-      if (!WaitUntilReady(handle, POLLOUT)) return kTerminated;
+      if (Stop stop = WaitUntilReady(handle, POLLOUT); stop != Stop::kNone) {
+        return {done, kNoError, false, stop};
+      }
       room_ = IsPipe(handle) ? PIPE_BUF : 0;
     }
     ssize_t n = ::write(handle, bytes + done, static_cast<size_t>(count - done));

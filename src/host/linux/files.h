@@ -9,9 +9,10 @@ namespace b3d::host {
 /// The file services on Linux descriptors. Every descriptor it opens is 3 or
 /// above, so a standard handle the process was started without stays
 /// closed. A call interrupted by a signal is made again, unless the signal
-/// is the termination. A read or write that can wait (a pipe, a terminal, a
-/// socket) waits so that the termination ends it at any moment; which
-/// handles never wait is learnt when they are identified.
+/// is the termination or the dialogue's Break, which each call returns as
+/// its stop. A read or write that can wait (a pipe, a terminal, a socket)
+/// waits so that either ends it at any moment; which handles never wait is
+/// learnt when they are identified.
 class LinuxFiles final : public FileHost {
  public:
   IoResult OpenForReading(const uint8_t* name, int length, NameEncoding encoding) override;

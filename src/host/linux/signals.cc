@@ -52,7 +52,9 @@ void OnResized(int) {
   g_resized = 1;
 }
 
-// Async-signal-safe: only tcgetpgrp, getpgrp, write and tcsetattr. In the
+// Async-signal-safe: only tcgetpgrp, getpgrp, write, tcflush and tcsetattr.
+// What was typed and not read (keys typed during the conversion, the rest
+// of a paste) goes first, so that none of it reaches the shell. In the
 // background the terminal belongs to someone else and is left alone. A
 // terminal that takes no line end is gone, and has no settings to put back.
 void PutTerminalBack(bool end_line) {
@@ -60,6 +62,7 @@ void PutTerminalBack(bool end_line) {
   const struct termios* settings = g_guarded_settings;
   if (fd < 0 || settings == nullptr) return;
   if (::tcgetpgrp(fd) != ::getpgrp()) return;
+  ::tcflush(fd, TCIFLUSH);
   if (end_line && g_cursor_off_first_column != 0 && ::write(fd, "\r\n", 2) != 2) return;
   ::tcsetattr(fd, TCSADRAIN, settings);
 }

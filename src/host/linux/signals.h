@@ -15,16 +15,18 @@ namespace b3d::host {
 //   SIGPIPE         ignored, so a closed pipe is a failed write (160).
 //   SIGXFSZ         ignored, so a file size limit is a full disk (101).
 //   SIGTSTP, SIGTTIN, SIGTTOU
-//                   stops from outside: the terminal is put back (in the
+//                   stops from outside: what was typed and not read is
+//                   thrown away and the terminal is put back (in the
 //                   foreground), then the process stops; on continuing the
 //                   console takes over again at its next step.
 //   SIGCONT, SIGWINCH
 //                   only set a flag the console acts on.
 //   every other signal whose default action ends the process
-//                   CR LF when the cursor is not in the first column, the
-//                   terminal's settings put back, then the signal ends the
-//                   process as it would have (raised again at the
-//                   disposition found at start).
+//                   what was typed and not read thrown away, CR LF when
+//                   the cursor is not in the first column, the terminal's
+//                   settings put back (all in the foreground), then the
+//                   signal ends the process as it would have (raised again
+//                   at the disposition found at start).
 // Signals that were ignored at start stay ignored, the run's own excepted.
 // None of the handlers restarts an interrupted call.
 

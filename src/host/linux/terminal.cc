@@ -74,11 +74,13 @@ void LinuxTerminal::SetSettings(const struct termios& settings) {
   }
 }
 
+bool LinuxTerminal::InForeground() { return ::tcgetpgrp(fd_) == ::getpgrp(); }
+
 // In the background the terminal is the foreground's: its settings are
 // whatever its shell put back when it took the terminal.
 void LinuxTerminal::Restore() {
   if (!changed_) return;
-  if (::tcgetpgrp(fd_) == ::getpgrp()) SetSettings(found_);
+  if (InForeground()) SetSettings(found_);
   UnguardTerminal();
   changed_ = false;
 }
@@ -161,6 +163,15 @@ int LinuxTerminal::ReadKeys(uint8_t* buffer, int capacity, int timeout_ms) {
   }
 }
 
+// A terminal that hung up counts too: the read that follows tells.
+bool LinuxTerminal::KeysWaiting() {
+  struct pollfd wanted = {fd_, POLLIN, 0};
+  int ready;
+  while ((ready = ::poll(&wanted, 1, 0)) < 0 && errno == EINTR) {
+  }
+  return ready > 0;
+}
+
 unsigned LinuxTerminal::TakeEvents() {
   unsigned events = 0;
   if (TakeContinued()) events |= kContinued;
@@ -168,17 +179,19 @@ unsigned LinuxTerminal::TakeEvents() {
   return events;
 }
 
-void LinuxTerminal::DiscardTypedAhead() { ::tcflush(fd_, TCIFLUSH); }
+void LinuxTerminal::DiscardTypedAhead() {
+  if (InForeground()) ::tcflush(fd_, TCIFLUSH);
+}
 
-// Signals that come meanwhile (a Break, a resize) begin the quiet anew; their
-// flags stay for the console. In the background the terminal's input is the
-// foreground's, and reading it would stop the program.
+// Signals that come meanwhile (a Break, a resize, the termination) begin
+// the quiet anew; their flags stay for the console. In the background the
+// terminal's input is the foreground's, and reading it would stop the
+// program.
 Stop LinuxTerminal::DiscardPaste(int quiet_ms, int limit_ms) {
-  if (::tcgetpgrp(fd_) != ::getpgrp()) return Stop::kNone;
+  if (!InForeground()) return TerminationSignalled() ? Stop::kTermination : Stop::kNone;
   const long long end = MonotonicMs() + limit_ms;
   for (long long left; (left = end - MonotonicMs()) > 0;) {
     RunSignalsBlocked blocked;
-    if (TerminationSignalled()) return Stop::kTermination;
     long long wait = left < quiet_ms ? left : quiet_ms;
     struct pollfd wanted = {fd_, POLLIN, 0};
     struct timespec limit = {static_cast<time_t>(wait / 1000), static_cast<long>(wait % 1000) * 1000000L};
@@ -191,7 +204,7 @@ Stop LinuxTerminal::DiscardPaste(int quiet_ms, int limit_ms) {
     return Stop::kTermination;  // the terminal hung up
   }
   DiscardTypedAhead();
-  return Stop::kNone;
+  return TerminationSignalled() ? Stop::kTermination : Stop::kNone;
 }
 
 bool LinuxTerminal::BreakPending() { return BreakSignalled(); }

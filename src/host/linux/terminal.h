@@ -32,6 +32,7 @@ class LinuxTerminal final : public Terminal, private ByteOutput {
   int TypedAhead() override;
   ScreenWriter& Writer() override { return writer_; }
   int ReadKeys(uint8_t* buffer, int capacity, int timeout_ms) override;
+  bool KeysWaiting() override;
   unsigned TakeEvents() override;
   Stop Resume() override;
   void DiscardTypedAhead() override;
@@ -45,6 +46,7 @@ class LinuxTerminal final : public Terminal, private ByteOutput {
   void NoteCursor(bool in_first_column) override;
   void SetSettings(const struct termios& settings);
   bool WaitForForeground();
+  bool InForeground();
 
   Ecma48Writer writer_{*this};
   int fd_ = -1;

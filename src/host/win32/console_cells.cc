@@ -53,6 +53,14 @@ void ConsoleCells::Cells(int row, int column, const uint32_t* glyphs, int count)
   }
 }
 
+void ConsoleCells::Row(int row, const uint32_t* glyphs, int count) {
+  Cells(row, 1, glyphs, count);
+  WriteRun();
+  if (count < columns_) {
+    buffer_.Blank(window_.left + count, window_.top + row - 1, columns_ - count, attribute_);
+  }
+}
+
 void ConsoleCells::WriteRun() {
   if (run_length_ == 0) return;
   buffer_.Write(window_.left + run_column_ - 1, window_.top + run_row_ - 1, run_, run_length_,

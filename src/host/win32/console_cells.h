@@ -32,6 +32,7 @@ class ConsoleCells final : public ScreenWriter {
   void SetSize(int, int) override {}
   void Clear() override;
   void Cells(int row, int column, const uint32_t* glyphs, int count) override;
+  void Row(int row, const uint32_t* glyphs, int count) override;
   void ScrollUp() override;
   void Bell() override;
   /// Nothing to do: bit 7 is no blinking on Windows.

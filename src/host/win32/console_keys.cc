@@ -128,6 +128,11 @@ KeyBytes TranslateInput(const _INPUT_RECORD& record, uint8_t* out, int room) {
   return result;
 }
 
+bool ConsoleKeys::Waiting() {
+  DWORD pending = 0;
+  return GetNumberOfConsoleInputEvents(input_, &pending) && pending > 0;
+}
+
 void ConsoleKeys::Discard() { FlushConsoleInputBuffer(input_); }
 
 }  // namespace b3d::host

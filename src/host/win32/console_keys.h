@@ -24,6 +24,8 @@ class ConsoleKeys {
   /// count of bytes, 0 when time ran out, kWoken when the wake event or a
   /// typed Ctrl-C ended the wait.
   int Read(uint8_t* buffer, int capacity, int timeout_ms);
+  /// Whether input events wait, of any kind.
+  bool Waiting();
   void Discard();
 
  private:

@@ -26,6 +26,7 @@ class Win32Terminal final : public Terminal {
   int TypedAhead() override { return 0; }
   ScreenWriter& Writer() override { return cells_; }
   int ReadKeys(uint8_t* buffer, int capacity, int timeout_ms) override;
+  bool KeysWaiting() override { return keys_.Waiting(); }
   /// None: the window keeps the size it had at the start, and a console is
   /// never stopped from outside.
   unsigned TakeEvents() override { return 0; }
