@@ -513,7 +513,7 @@ TEST_F(TerminalTest, AResizeInTheMiddleOfANameKeepsTheDialogueReadable) {
 // a redraw after each resize writes the rows in place, so however often
 // the pane changes its size, the history gains nothing.
 TEST_F(TerminalTest, ResizesLeaveNoCopyOfTheScreenInTheHistory) {
-  if (std::system("command -v tmux > /dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is missing";
+  if (std::system("command -v tmux > /dev/null 2>&1") != 0) B3D_LACKING("tmux");
   const std::string tmux = "tmux -L b3d-resize-" + std::to_string(getpid()) + " ";
   auto run = [&](const std::string& arguments) {
     return std::system((tmux + arguments + " > /dev/null 2>&1").c_str());
