@@ -104,6 +104,10 @@ uint8_t CommandLineRun::End() {
       PutAttributeWarning(error_line_, target_, attribute);
       error_line_.Flush();
     }
+    if (const char* left = files_.TargetLeftBehind().path) {
+      PutLeftBehindWarning(error_line_, target_, left);
+      error_line_.Flush();
+    }
   }
   if (end.Failed()) {
     const char* name = IsSourceStep(end.at) ? source_ : target_;

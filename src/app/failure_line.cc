@@ -131,6 +131,12 @@ void PutKeptMirrorLine(TextSink& sink, const char* name, uint16_t number, const 
   PutText(sink, "\n");
 }
 
+void PutLeftBehindWarning(TextSink& sink, const char* name, const char* left) {
+  PutNamed(sink, name);
+  PutShownName(sink, left);
+  PutText(sink, " nicht entfernt\n");
+}
+
 void PutAttributeWarning(TextSink& sink, const char* name, const char* attribute) {
   PutNamed(sink, name);
   PutText(sink, "Attribut ");

@@ -40,6 +40,9 @@ void PutKeptMirrorLine(TextSink& sink, const char* name, uint16_t number, const 
 /// removed.
 void PutFailureLineLeaving(TextSink& sink, const char* name, uint16_t number, bool target_is_source,
                            const char* left);
+/// "b3d-mirror: NAME: LEFT nicht entfernt" and LF: a run that went well
+/// could not remove a temporary file of its target's.
+void PutLeftBehindWarning(TextSink& sink, const char* name, const char* left);
 /// "b3d-mirror: NAME: Attribut ATTRIBUTE nicht übernommen" and LF: the new
 /// target could not take one of the old one's attributes (an extended
 /// attribute, an ACL); the run went on without it.

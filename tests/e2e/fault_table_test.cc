@@ -189,10 +189,22 @@ TEST_P(FaultTable, EachFailedCallKeepsTheOldTarget) {
                          (call.line.find("<" + dir_ + ">)") != std::string::npos ||
                           (scenario.in_place && call.line.find("(deleted)") != std::string::npos) ||
                           (scenario.old_target && !scenario.in_place && call.ordinal == first_target_close));
-    int number = ExpectedNumber(call, *scenario.error, index < first_read, wrote_nothing,
-                                call.name == "close" && (on_source || scenario.in_place));
+    // The named mirror's removal after it was copied over the target: the
+    // run is done, and says which file it could not remove.
+    bool left_after_copy = scenario.in_place && call.name == "unlinkat" && index > done_at;
+    int number = left_after_copy ? 0
+                                 : ExpectedNumber(call, *scenario.error, index < first_read, wrote_nothing,
+                                                  call.name == "close" && (on_source || scenario.in_place));
     EXPECT_EQ(ended.exit_code, number) << ended.errors;
     EXPECT_EQ(ReadFile(InDir("in.b3d")), Object());
+    if (left_after_copy && std::string(scenario.error->name) != "EINTR") {
+      std::vector<std::string> left = TemporaryFiles(dir_);
+      ASSERT_EQ(left.size(), 1u);
+      EXPECT_EQ(ended.errors, "b3d-mirror: out.b3d: " + InDir(left[0]) + " nicht entfernt\n");
+      EXPECT_EQ(ReadFile(InDir("out.b3d")), mirrored);
+      unlink(InDir(left[0]).c_str());
+      continue;
+    }
     // A failure while the mirror was copied over a target written in
     // place keeps the whole mirror in a file of its own, which the line
     // names; nothing else is left.

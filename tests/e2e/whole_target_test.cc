@@ -2,6 +2,12 @@
 // systems, interrupts in both forms, parallel runs, links; the end of the
 // data is final; calls on pipes finish their work.
 #include <poll.h>
+#include <sys/xattr.h>
+
+#include <cstring>
+#include <map>
+#include <random>
+#include <set>
 
 #include "command_line_run.h"
 
@@ -38,7 +44,9 @@ class WholeTargetTest : public CommandLineTest {
 // -------------------------------------------------------- file systems
 
 // In a mount namespace of the run's own, so that nothing stays mounted:
-// a tmpfs with room for the old target and not for the new one.
+// a tmpfs with room for the old target and not for the new one. A target
+// with a second name, written over in place, keeps its old bytes under
+// both names: the mirror did not fit before a byte was written over.
 TEST_F(WholeTargetTest, AFullFileSystemKeepsTheOldTargetOrLeavesNone) {
   if (geteuid() != 0) B3D_LACKING("root, to mount a file system");
   if (std::system("unshare -m --propagation private true 2>/dev/null") != 0) {
@@ -46,24 +54,29 @@ TEST_F(WholeTargetTest, AFullFileSystemKeepsTheOldTargetOrLeavesNone) {
   }
   WriteFile(InDir("in.b3d"), BigObject());
   mkdir(InDir("full").c_str(), 0777);
-  for (bool old_target : {true, false}) {
-    SCOPED_TRACE(old_target ? "an old target" : "a new target");
+  for (int kind = 0; kind < 3; ++kind) {
+    bool old_target = kind > 0, linked = kind == 2;
+    SCOPED_TRACE(linked ? "a hard-linked target" : old_target ? "an old target" : "a new target");
     Launch launch;
     launch.arguments = {"in.b3d", "full/out.b3d"};
     launch.wrapper = {
         "unshare", "-m", "--propagation", "private", "sh", "-c",
         std::string("mount -t tmpfs -o size=256k tmpfs full || exit 99; ") +
-            (old_target ? "printf old > full/out.b3d; " : "") +
+            (old_target ? "printf old > full/out.b3d; " : "") + (linked ? "ln full/out.b3d full/link.b3d; " : "") +
             "head -c 150000 /dev/zero > full/filler; \"$0\" \"$@\"; code=$?; "
-            "cat full/out.b3d > kept.b3d 2>/dev/null; ls -A full > listing; exit $code"};
+            "cat full/out.b3d > kept.b3d 2>/dev/null; cat full/link.b3d > linked.b3d 2>/dev/null; "
+            "ls -A full > listing; exit $code"};
     unlink(InDir("kept.b3d").c_str());
     Ended ended = Run(launch);
     ASSERT_NE(ended.exit_code, 99) << "no tmpfs";
     EXPECT_EQ(ended.exit_code, 101);
     EXPECT_EQ(ended.errors, "b3d-mirror: full/out.b3d: Datenträger voll (Fehler 101)\n");
-    EXPECT_EQ(ReadFile(InDir("listing")), old_target ? "filler\nout.b3d\n" : "filler\n");
+    EXPECT_EQ(ReadFile(InDir("listing")), linked ? "filler\nlink.b3d\nout.b3d\n" : old_target ? "filler\nout.b3d\n" : "filler\n");
     if (old_target) {
       EXPECT_EQ(ReadFile(InDir("kept.b3d")), "old");
+    }
+    if (linked) {
+      EXPECT_EQ(ReadFile(InDir("linked.b3d")), "old");
     }
   }
 }
@@ -469,6 +482,234 @@ TEST_F(WholeTargetTest, ANonBlockingFullOutputIsWaitedFor) {
   EXPECT_EQ(ended.exit_code, 0) << ended.errors;
   ASSERT_GE(out.size(), filled);
   EXPECT_EQ(out.substr(filled), Vertices(200, "-1.000"));
+}
+
+// ------------------------------------------------------------ the race
+
+// As root, into a folder of another user's: that user swaps the target's
+// name between a file of her own and a link to a file of root's in a
+// folder of root's, as fast as she can, while 300 runs go. Root's file is
+// never changed, never given to her, and no file appears beside it.
+TEST_F(WholeTargetTest, ASwappedLinkNeverHandsARootFileToAnotherUser) {
+  if (geteuid() != 0) B3D_LACKING("root, to run as root against another user");
+  chmod(dir_.c_str(), 0755);
+  WriteFile(InDir("in.b3d"), "vertex 1,2,3\r\nface 1,2,3\r\n");
+  mkdir(InDir("victim").c_str(), 0700);
+  WriteFile(InDir("victim/victim.b3d"), kOld);
+  chmod(InDir("victim/victim.b3d").c_str(), 0600);
+  mkdir(InDir("user").c_str(), 0755);
+  ASSERT_EQ(chown(InDir("user").c_str(), 65534, 65534), 0);
+  pid_t swapper = fork();
+  if (swapper == 0) {
+    if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(1);
+    const std::string own = InDir("user/own.tmp"), link = InDir("user/link.tmp"), out = InDir("user/out.b3d");
+    for (;;) {
+      int fd = open(own.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      if (fd >= 0) close(fd);
+      rename(own.c_str(), out.c_str());
+      if (symlink(InDir("victim/victim.b3d").c_str(), link.c_str()) == 0) rename(link.c_str(), out.c_str());
+    }
+  }
+  std::map<int, int> codes;
+  for (int run = 0; run < 300; ++run) ++codes[Run({"in.b3d", "user/out.b3d"}).exit_code];
+  kill(swapper, SIGKILL);
+  waitpid(swapper, nullptr, 0);
+  struct stat victim;
+  ASSERT_EQ(stat(InDir("victim/victim.b3d").c_str(), &victim), 0);
+  EXPECT_EQ(ReadFile(InDir("victim/victim.b3d")), kOld);
+  EXPECT_EQ(victim.st_uid, 0u);
+  EXPECT_EQ(victim.st_gid, 0u);
+  EXPECT_EQ(victim.st_mode & 07777, 0600u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(InDir("victim")), {}), 1);
+  for (auto [code, count] : codes) EXPECT_TRUE(code == 0 || code == 5) << count << " runs ended with " << code;
+  EXPECT_GT(codes[0], 0);  // the runs that found her own file mirrored into it
+}
+
+// As root, a link of another user's leads only to a file of hers: to one
+// of root's, or to none yet, the run stops with 5 and writes nothing.
+TEST_F(WholeTargetTest, AsRootALinkOfAnotherUsersLeadsOnlyToAFileOfHers) {
+  if (geteuid() != 0) B3D_LACKING("root, to run as root against another user");
+  WriteFile(InDir("in.b3d"), "vertex 1,2,3\r\n");
+  WriteFile(InDir("roots.b3d"), kOld);
+  WriteFile(InDir("hers.b3d"), kOld);
+  ASSERT_EQ(chown(InDir("hers.b3d").c_str(), 65534, 65534), 0);
+  struct Case {
+    const char* link;
+    const char* to;
+    int exit_code;
+  };
+  for (Case c : {Case{"to-roots.b3d", "roots.b3d", 5}, Case{"to-none.b3d", "none.b3d", 5},
+                 Case{"to-hers.b3d", "hers.b3d", 0}}) {
+    SCOPED_TRACE(c.link);
+    ASSERT_EQ(symlink(c.to, InDir(c.link).c_str()), 0);
+    ASSERT_EQ(lchown(InDir(c.link).c_str(), 65534, 65534), 0);
+    Ended ended = Run({"in.b3d", c.link});
+    EXPECT_EQ(ended.exit_code, c.exit_code);
+    if (c.exit_code == 5) {
+      EXPECT_EQ(ended.errors, std::string("b3d-mirror: ") + c.link + ": Zugriff verweigert (Fehler 005)\n");
+    }
+  }
+  EXPECT_EQ(ReadFile(InDir("roots.b3d")), kOld);
+  EXPECT_FALSE(FileExists(InDir("none.b3d")));
+  EXPECT_EQ(ReadFile(InDir("hers.b3d")), "vertex -1,2,3\r\n");
+  struct stat hers;
+  ASSERT_EQ(stat(InDir("hers.b3d").c_str(), &hers), 0);
+  EXPECT_EQ(hers.st_uid, 65534u);
+  EXPECT_EQ(TemporaryFiles(dir_), std::vector<std::string>{});
+}
+
+// ------------------------------------------------------ kill and power
+
+// SIGKILL at 100 moments of a run: only the old target or the whole mirror
+// is there, and no other file. Two moments no call can close: the one
+// between giving the whole, synced mirror its name and its rename, and,
+// for a target written over in place (a second name), the copy over it. A
+// SIGKILL there leaves the named file, which holds the whole mirror, so
+// that nothing is lost; the first is rare.
+TEST_F(WholeTargetTest, ASigkillAtAnyMomentLeavesTheOldTargetOrTheNewAndNothingElse) {
+  const std::string source = BigObject();
+  const std::string mirror = MirrorOf(source);
+  unlink(InDir("expected.b3d").c_str());
+  unlink(InDir("expected-in.b3d").c_str());
+  WriteFile(InDir("in.b3d"), source);
+  std::mt19937 random(25);
+  std::map<std::string, int> seen;
+  for (int run = 0; run < 100; ++run) {
+    bool linked = run % 4 == 3;
+    unlink(InDir("out.b3d").c_str());
+    unlink(InDir("link.b3d").c_str());
+    WriteFile(InDir("out.b3d"), kOld);
+    if (linked) {
+      ASSERT_EQ(link(InDir("out.b3d").c_str(), InDir("link.b3d").c_str()), 0);
+    }
+    Launch launch;
+    launch.arguments = {"in.b3d", "out.b3d"};
+    pid_t pid = Start(launch);
+    usleep(std::uniform_int_distribution<useconds_t>(0, 6000)(random));
+    kill(pid, SIGKILL);
+    Wait(pid);
+    std::string now = ReadFile(InDir("out.b3d"));
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) names.insert(entry.path().filename().string());
+    bool kept = false;
+    for (const std::string& name : TemporaryFiles(dir_)) {
+      EXPECT_EQ(ReadFile(InDir(name)), mirror) << "run " << run;
+      kept = true;
+      ++seen[linked ? "kept while copied over" : "named"];
+      names.erase(name);
+      unlink(InDir(name).c_str());
+    }
+    ASSERT_TRUE(now == kOld || now == mirror || (linked && kept)) << "run " << run << ": " << now.size() << " bytes";
+    ++seen[now == kOld ? "old" : now == mirror ? "new" : "cut while copied over"];
+    std::set<std::string> expected = {"in.b3d", "out.b3d", ".stdout", ".stderr"};
+    if (linked) expected.insert("link.b3d");
+    ASSERT_EQ(names, expected) << "run " << run;
+  }
+  EXPECT_GT(seen["old"], 0);
+  EXPECT_LE(seen["named"], 10);
+}
+
+// The folder is synced after the rename, so that the new name survives a
+// power cut right after exit 0; a new target's too.
+TEST_F(WholeTargetTest, TheFolderIsSyncedAfterTheRename) {
+  if (std::string lack = StraceCannotTrace(); !lack.empty()) B3D_LACKING(lack);
+  WriteFile(InDir("in.b3d"), "vertex 1,2,3\r\n");
+  for (bool old_target : {true, false}) {
+    SCOPED_TRACE(old_target ? "an old target" : "a new target");
+    unlink(InDir("out.b3d").c_str());
+    if (old_target) WriteFile(InDir("out.b3d"), kOld);
+    Launch launch;
+    launch.arguments = {"in.b3d", "out.b3d"};
+    launch.wrapper = {"strace", "-qq", "-y", "-o", InDir("trace"), "-e", "trace=fsync,renameat,renameat2,linkat"};
+    ASSERT_EQ(Run(launch).exit_code, 0);
+    std::string trace = ReadFile(InDir("trace"));
+    size_t file_sync = trace.find("fsync(");
+    size_t named = trace.find("linkat(", file_sync);
+    size_t renamed = trace.find("rename", named);
+    size_t folder_sync = trace.find("fsync(", renamed);
+    ASSERT_NE(folder_sync, std::string::npos) << trace;
+    EXPECT_NE(trace.find(dir_ + ">)", folder_sync), std::string::npos) << trace;
+    EXPECT_EQ(ReadFile(InDir("out.b3d")), "vertex -1,2,3\r\n");
+  }
+}
+
+// ------------------------------------------------------------ attributes
+
+// A POSIX ACL (a user's entry) and a user attribute, in binary as the
+// kernel takes them.
+std::string AclForUser(uint32_t user) {
+  auto entry = [](uint16_t tag, uint16_t permissions, uint32_t id) {
+    std::string bytes(8, '\0');
+    std::memcpy(&bytes[0], &tag, 2);
+    std::memcpy(&bytes[2], &permissions, 2);
+    std::memcpy(&bytes[4], &id, 4);
+    return bytes;
+  };
+  uint32_t version = 2;
+  std::string acl(reinterpret_cast<const char*>(&version), 4);
+  acl += entry(0x01, 6, 0xFFFFFFFF) + entry(0x02, 6, user) + entry(0x04, 4, 0xFFFFFFFF) +
+         entry(0x10, 6, 0xFFFFFFFF) + entry(0x20, 4, 0xFFFFFFFF);
+  return acl;
+}
+
+TEST_F(WholeTargetTest, AclsAndExtendedAttributesSurviveARun) {
+  WriteFile(InDir("in.b3d"), "vertex 1,2,3\r\n");
+  WriteFile(InDir("out.b3d"), kOld);
+  const std::string acl = AclForUser(65534);
+  if (setxattr(InDir("out.b3d").c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0 ||
+      setxattr(InDir("out.b3d").c_str(), "user.comment", "keepme", 6, 0) != 0) {
+    B3D_LACKING("ACLs and user attributes on the test's file system");
+  }
+  Ended ended = Run({"in.b3d", "out.b3d"});
+  EXPECT_EQ(ended.exit_code, 0);
+  EXPECT_EQ(ended.errors, "");
+  EXPECT_EQ(ReadFile(InDir("out.b3d")), "vertex -1,2,3\r\n");
+  char value[256];
+  ssize_t length = getxattr(InDir("out.b3d").c_str(), "system.posix_acl_access", value, sizeof value);
+  ASSERT_GT(length, 0);
+  EXPECT_EQ(std::string(value, static_cast<size_t>(length)), acl);
+  length = getxattr(InDir("out.b3d").c_str(), "user.comment", value, sizeof value);
+  EXPECT_EQ(std::string(value, static_cast<size_t>(std::max<ssize_t>(length, 0))), "keepme");
+}
+
+// An attribute the new file cannot take fails nothing: the command line
+// names it, and the run ends with 0.
+TEST_F(WholeTargetTest, AnAttributeThatCannotBeKeptIsNamed) {
+  if (std::string lack = StraceCannotInject(); !lack.empty()) B3D_LACKING(lack);
+  WriteFile(InDir("in.b3d"), "vertex 1,2,3\r\n");
+  WriteFile(InDir("out.b3d"), kOld);
+  if (setxattr(InDir("out.b3d").c_str(), "user.comment", "keepme", 6, 0) != 0) {
+    B3D_LACKING("user attributes on the test's file system");
+  }
+  Launch launch;
+  launch.arguments = {"in.b3d", "out.b3d"};
+  launch.wrapper = {"strace", "-o", "/dev/null", "-qq", "-e", "inject=fsetxattr:error=EPERM"};
+  Ended ended = Run(launch);
+  EXPECT_EQ(ended.exit_code, 0);
+  EXPECT_EQ(ended.errors, "b3d-mirror: out.b3d: Attribut user.comment nicht übernommen\n");
+  EXPECT_EQ(ReadFile(InDir("out.b3d")), "vertex -1,2,3\r\n");
+}
+
+// ---------------------------------------------------- in place, whole
+
+// A target with a second name fed from itself: the source is read to its
+// end before a byte of the target is written over, so the target is the
+// mirror of all of it.
+TEST_F(WholeTargetTest, AnInPlaceTargetFedFromItselfBecomesTheMirrorOfAllOfIt) {
+  std::string source;
+  while (source.size() < 2000000) source += BigObject();
+  const std::string mirror = MirrorOf(source);
+  WriteFile(InDir("t.b3d"), source);
+  ASSERT_EQ(link(InDir("t.b3d").c_str(), InDir("second.b3d").c_str()), 0);
+  Launch launch;
+  launch.arguments = {"-", "t.b3d"};
+  launch.wrapper = {"sh", "-c", "cat t.b3d | \"$0\" \"$@\""};
+  Ended ended = Run(launch);
+  EXPECT_EQ(ended.exit_code, 0) << ended.errors;
+  EXPECT_EQ(ended.errors, "");
+  EXPECT_TRUE(ReadFile(InDir("t.b3d")) == mirror) << ReadFile(InDir("t.b3d")).size() << " bytes";
+  EXPECT_TRUE(ReadFile(InDir("second.b3d")) == mirror);
+  EXPECT_EQ(TemporaryFiles(dir_), std::vector<std::string>{});
 }
 
 }  // namespace

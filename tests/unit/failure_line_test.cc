@@ -179,6 +179,25 @@ TEST(Usage, EachPlatformNamesItsOwnKeysAndSignals) {
   }
 }
 
+// What a target left behind is named with the failure, or after a run
+// that went well; every name shown as the failure line shows it.
+TEST(FailureLine, WhatATargetLeftBehindIsNamed) {
+  StringSink sink;
+  PutKeptMirrorLine(sink, "out.b3d", 101, "/tmp/objekte/.b3d-1f2e");
+  PutFailureLineLeaving(sink, "out.b3d", 5, false, "/tmp/objekte/.b3d-3c8200");
+  PutFailureLineLeaving(sink, "out.b3d", 162, false, nullptr);
+  PutLeftBehindWarning(sink, "out.b3d", "/tmp/\x1b[2J/.b3d-7");
+  PutAttributeWarning(sink, "out.b3d", "security.\xe2\x80\xaeselinux");
+  PutKeptMirrorNote(sink, "/tmp/objekte/.b3d-1f2e");
+  EXPECT_EQ(sink.text,
+            "b3d-mirror: out.b3d: Fehler 101, die Spiegelung liegt in /tmp/objekte/.b3d-1f2e\n"
+            "b3d-mirror: out.b3d: Zugriff verweigert (Fehler 005), /tmp/objekte/.b3d-3c8200 nicht entfernt\n"
+            "b3d-mirror: out.b3d: Allgemeiner Fehler (Fehler 162)\n"
+            "b3d-mirror: out.b3d: /tmp/?[2J/.b3d-7 nicht entfernt\n"
+            "b3d-mirror: out.b3d: Attribut security.?selinux nicht übernommen\n"
+            "Die Spiegelung liegt in /tmp/objekte/.b3d-1f2e\r\n");
+}
+
 TEST(FailureLine, TheWarningsNameTheSourceAsTheFailureLineDoes) {
   StringSink sink;
   PutLongLineWarning(sink, "in\t.b3d", 3);

@@ -144,11 +144,12 @@ bool OnProc(int folder) {
 
 // The link `part` in `folder` replaces the name's parts up to it: the rest
 // of the name, from `rest` in g_walk, follows the link's text, after a
-// slash where there is a rest or a folder is wanted. 0 or errno.
+// slash where there is a rest or a folder is wanted. 0 or errno; EAGAIN
+// when the part is no link any more (it was swapped meanwhile).
 int FollowLink(int folder, const char* part, size_t rest, bool folder_wanted) {
   ssize_t length;
   while ((length = ::readlinkat(folder, part, g_link, sizeof g_link - 1)) < 0) {
-    if (errno != EINTR) return errno;
+    if (errno != EINTR) return errno == EINVAL || errno == ENOENT ? EAGAIN : errno;
   }
   size_t tail = std::strlen(g_walk + rest);
   size_t slash = tail > 0 || folder_wanted ? 1 : 0;
@@ -207,7 +208,12 @@ int FindPlace(const char* path, Place& place) {
         failed = ELOOP;
       } else if (OnProc(folder)) {
         failed = kLeftToKernel;
-      } else if (!(failed = NoteLinkOwner(st, place)) && !(failed = FollowLink(folder, part, next, !last))) {
+      } else if (!(failed = NoteLinkOwner(st, place)) && (failed = FollowLink(folder, part, next, !last)) == EAGAIN) {
+        // No link any more: the part is looked at again as it is now.
+        g_walk[end] = separator;
+        failed = 0;
+        continue;
+      } else if (failed == 0) {
         if (g_walk[0] == '/') {
           ::close(folder);
           if ((folder = OpenFolder(AT_FDCWD, "/")) < 0) return errno;
@@ -503,8 +509,12 @@ int CopyOver() {
   if (int failed = LockOld()) return failed;
   if (int failed = Reserve(made.st_size)) return failed;
   // From the first byte written over the old file on, no signal cuts the
-  // copy short; a failure keeps the mirror.
+  // copy short, a failure keeps the mirror, and the mirror has a name, so
+  // that not even a SIGKILL in the middle loses it.
   SignalsBlocked blocked;
+  if (g_unnamed) {
+    if (int failed = GiveName()) return failed;
+  }
   int failed = CopyAll(made.st_size);
   if (failed != 0) {
     KeepMirror();
@@ -519,13 +529,11 @@ int CopyOver() {
 int RenameOver() {
   if (int failed = SyncRetrying(g_fd)) return failed;
   SignalsBlocked blocked;
+  // The name is given right before the rename, with no call between: only
+  // a SIGKILL in that moment can leave it.
   if (g_unnamed) {
     if (int failed = GiveName()) return failed;
   }
-  // After a close that reports EINTR the descriptor is gone all the same.
-  int fd = g_fd;
-  g_fd = -1;
-  if (::close(fd) != 0 && errno != EINTR) return errno;
   while (::renameat(g_folder, g_temporary_name, g_place, g_final_name) != 0) {
     if (errno == EINTR) continue;
     // A file mounted over the target, or a file system that moves no file
@@ -537,6 +545,10 @@ int RenameOver() {
     return errno;
   }
   g_recorded = 0;
+  // After a close that reports EINTR the descriptor is gone all the same.
+  int fd = g_fd;
+  g_fd = -1;
+  if (::close(fd) != 0 && errno != EINTR) return errno;
   return SyncFolder();
 }
 
