@@ -18,7 +18,7 @@ TEST(Names, DosDevicesAreKnownWhateverTheirCaseAndMayEndInAColon) {
     std::wstring name = device;
     EXPECT_TRUE(NamesDosDevice(name.data(), static_cast<int>(name.size()))) << Narrow(name);
     std::wstring with_colon = name + L":";
-    EXPECT_EQ(WithoutDeviceColon(with_colon.data(), static_cast<int>(with_colon.size())),
+    EXPECT_EQ(TrimDeviceColon(with_colon.data(), static_cast<int>(with_colon.size())),
               static_cast<int>(name.size()))
         << Narrow(with_colon);
   }
@@ -26,7 +26,7 @@ TEST(Names, DosDevicesAreKnownWhateverTheirCaseAndMayEndInAColon) {
     std::wstring name = other;
     EXPECT_FALSE(NamesDosDevice(name.data(), static_cast<int>(name.size()))) << Narrow(name);
     std::wstring with_colon = name + L":";
-    EXPECT_EQ(WithoutDeviceColon(with_colon.data(), static_cast<int>(with_colon.size())),
+    EXPECT_EQ(TrimDeviceColon(with_colon.data(), static_cast<int>(with_colon.size())),
               static_cast<int>(with_colon.size()))
         << Narrow(with_colon);
   }

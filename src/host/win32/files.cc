@@ -70,7 +70,7 @@ DosError Win32Files::Widen(const uint8_t* name, int length, NameEncoding encodin
                                   reinterpret_cast<const char*>(name), length, g_wide,
                                   kLongestName - 1);
   if (count <= 0) return kPathNotFound;
-  count = WithoutDeviceColon(g_wide, count);
+  count = TrimDeviceColon(g_wide, count);
   g_wide[count] = L'\0';
   if (!NameIsAcceptable(g_wide, count)) return kPathNotFound;
   DWORD full = GetFullPathNameW(g_wide, kLongestName, g_full, nullptr);

@@ -55,7 +55,7 @@ bool NamesDosDevice(const wchar_t* name, int length) {
   return EqualsIgnoringCase(name, 3, L"COM") || EqualsIgnoringCase(name, 3, L"LPT");
 }
 
-int WithoutDeviceColon(const wchar_t* name, int length) {
+int TrimDeviceColon(const wchar_t* name, int length) {
   if (length > 1 && name[length - 1] == L':' && NamesDosDevice(name, length - 1)) return length - 1;
   return length;
 }

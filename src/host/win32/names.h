@@ -24,9 +24,9 @@ bool NameIsAcceptable(const wchar_t* name, int length);
 /// Whether `name` is a DOS device's name, whatever its case: NUL, CON, PRN,
 /// AUX, COM1 to COM9 or LPT1 to LPT9, the whole name.
 bool NamesDosDevice(const wchar_t* name, int length);
-/// `length` without the colon DOS allowed after a device's name ("NUL:",
-/// "prn:"), so that it names the device and not a stream.
-int WithoutDeviceColon(const wchar_t* name, int length);
+/// Cuts off the colon DOS allowed after a device's name ("NUL:", "prn:"),
+/// so that it names the device and not a stream: the length without it.
+int TrimDeviceColon(const wchar_t* name, int length);
 
 /// The console's names, whatever their case.
 enum class ConsoleName { kNone, kCon, kConIn, kConOut };
