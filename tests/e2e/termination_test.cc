@@ -65,6 +65,33 @@ TEST_F(TerminationTest, TheDialogueEndsAtOnceWhileItWaitsForAPipe) {
   close(writer);
 }
 
+// A FIFO as the target that its reader does not read: the writes fill it,
+// and the next one waits. A pipe of one page is full exactly when no write
+// can go on.
+TEST_F(TerminationTest, TheDialogueEndsAtOnceWhileItWaitsForAFullPipe) {
+  std::string source;
+  while (source.size() < 300000) source += kSource;
+  WriteFile(InDir("in.b3d"), source);
+  ASSERT_EQ(mkfifo(InDir("out.fifo").c_str(), 0666), 0);
+  int reader = open(InDir("out.fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // never read
+  ASSERT_GE(reader, 0);
+  ASSERT_GT(fcntl(reader, F_SETPIPE_SZ, 4096), 0);
+  SessionOptions options = Options();
+  options.environment = TerminatingBefore("pipe");
+  PtySession session(kProgram, options);
+  ASSERT_TRUE(session.WaitForText(kFirstPrompt));
+  session.Type("in.b3d\r");
+  ASSERT_TRUE(session.WaitForText(kSecondPrompt));
+  auto start = std::chrono::steady_clock::now();
+  session.Type("out.fifo\r");
+  EXPECT_EQ(session.Finish(5), 255);
+  EXPECT_LT(SecondsSince(start), 3.0);
+  EXPECT_EQ(session.Output(), "");
+  EXPECT_EQ(session.ScreenText().find("Fertig."), std::string::npos);
+  EXPECT_TRUE(SameSettings(session.SettingsBefore(), session.SettingsNow()));
+  close(reader);
+}
+
 TEST_F(TerminationTest, TheDialogueEndsAtOnceWhileItWaitsForTheTargetsLock) {
   WriteFile(InDir("in.b3d"), kSource);
   HeldTarget held(InDir("out.b3d"));
