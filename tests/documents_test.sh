@@ -9,6 +9,8 @@
 #       examples that can run on Linux runs as shown, in the order shown,
 #       on the examples the program ships, and where a block shows a "$ "
 #       transcript, prints what it shows (PROGRAM's folder is the build's);
+#   documents_test.sh installed PROGRAM SOURCE_DIR
+#       the manual pages' examples run as shown with the package installed;
 #   documents_test.sh liesmich PROGRAM.exe SOURCE_DIR WINE_RUN LINUX_PROGRAM
 #       every German text of the Windows program's --help and failure lines
 #       is in LIESMICH, and its batch file runs under Wine's cmd.
@@ -277,6 +279,19 @@ readme() {
   run_document "b3d-mirror.1" "$work/page-en" "$work/home-en" "$work/home-en/.local/bin:/usr/bin:/bin"
 }
 
+# The manual pages' examples as shown, with the package installed: the
+# examples copied from where the package put them, the program on the
+# system's PATH.
+installed() {
+  [ -d /usr/share/doc/b3d-mirror/examples ] || { fail "no package installed"; return; }
+  manual_page_blocks "$source_dir/doc/b3d-mirror.de.1" "$work/page-de"
+  manual_page_blocks "$source_dir/doc/b3d-mirror.1" "$work/page-en"
+  run_document "b3d-mirror.de.1 (installed)" "$work/page-de" "$work/home-de"
+  run_document "b3d-mirror.1 (installed)" "$work/page-en" "$work/home-en"
+  [ -s "$work/home-de/b3d-beispiele/signal_gespiegelt.b3d" ] ||
+    fail "b3d-mirror.de.1 (installed): its first example made nothing"
+}
+
 liesmich() {
   local wine_run=$4 linux_program=$5 page=$source_dir/doc/LIESMICH-windows.txt
   flatten < "$page" > "$work/liesmich.txt"
@@ -325,6 +340,7 @@ case "$mode" in
   manual-pages) manual_pages ;;
   readme) readme ;;
   liesmich) liesmich "$@" ;;
+  installed) installed ;;
   *) echo "documents_test.sh: no mode $mode" >&2; exit 2 ;;
 esac
 [ $failures -eq 0 ] || exit 1

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the Debian package with lintian, installs it on this machine, reads
 # both manual pages, mirrors the installed examples with the installed
-# program, and removes the package again. Needs root.
+# program, runs the pages' examples, and removes the package again. Needs
+# root.
 #   usage: check-package.sh BUILD_DIR
 set -euo pipefail
 build=$(readlink -f "$1")
@@ -69,6 +70,10 @@ done
 (cd "$work" && "$build/tests/pty_run" b3d-mirror "once.$extension" "dialogue.$extension" >/dev/null) ||
   fail "the installed program's dialogue did not run"
 cmp -s "$work/dialogue.$extension" "$work/twice.$extension" || fail "the dialogue mirrors otherwise than the command line"
+
+# The manual pages' examples, as a reader of the installed pages runs them.
+bash "$(dirname "$0")/../tests/documents_test.sh" installed /usr/bin/b3d-mirror "$(dirname "$0")/.." ||
+  fail "the manual pages' examples do not run with the package installed"
 
 apt-get remove -y -qq b3d-mirror >/dev/null
 installed=""
