@@ -511,7 +511,8 @@ TEST_F(TerminalTest, AResizeInTheMiddleOfANameKeepsTheDialogueReadable) {
 
 // tmux keeps what a clear of the whole screen takes away in its history:
 // a redraw after each resize writes the rows in place, so however often
-// the pane changes its size, the history gains nothing.
+// the pane changes its size, the history gains no copy of the dialogue,
+// and the pane shows the window of the screen that holds the cursor.
 TEST_F(TerminalTest, ResizesLeaveNoCopyOfTheScreenInTheHistory) {
   if (std::system("command -v tmux > /dev/null 2>&1") != 0) B3D_LACKING("tmux");
   const std::string tmux = "tmux -L b3d-resize-" + std::to_string(getpid()) + " ";
@@ -534,23 +535,65 @@ TEST_F(TerminalTest, ResizesLeaveNoCopyOfTheScreenInTheHistory) {
     }
     return false;
   };
+  // What the pane of `columns` by `rows` is to show of the 80-by-25 screen
+  // once the program has drawn it anew: the window that holds the cursor,
+  // placed from the top-left corner by half its side at a time.
+  PcScreen pc(80, 25);
+  WriteDialogue(pc);
+  pc.Write("src");
+  auto corner = [](int side, int screen_side, int cursor) {
+    if (side >= screen_side) return 1;
+    int at = 1;
+    while (cursor > at + side - 1) at = std::min(screen_side - side + 1, at + std::max(1, side / 2));
+    return at;
+  };
+  auto drawn = [&](int columns, int rows) {
+    int top = corner(rows, 25, pc.CursorRow()), left = corner(columns, 80, pc.CursorColumn());
+    std::istringstream pane(output("capture-pane -p -t run"));
+    std::vector<std::string> model = pc.Rows();
+    std::string line;
+    for (int r = 0; r < rows; ++r) {
+      if (!std::getline(pane, line)) line.clear();
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      size_t at = static_cast<size_t>(top + r - 1);
+      std::string row = at < model.size() && model[at].size() >= static_cast<size_t>(left)
+                            ? model[at].substr(static_cast<size_t>(left - 1), static_cast<size_t>(columns))
+                            : "";
+      while (!row.empty() && row.back() == ' ') row.pop_back();
+      if (line != row) return false;
+    }
+    return output("display -p -t run '#{cursor_y},#{cursor_x}'") ==
+           std::to_string(pc.CursorRow() - top) + "," + std::to_string(pc.CursorColumn() - left) + "\n";
+  };
+  auto wait_until_drawn = [&](int columns, int rows) {
+    for (int i = 0; i < 500; ++i) {
+      if (drawn(columns, rows)) return true;
+      usleep(10000);
+    }
+    return false;
+  };
   ASSERT_EQ(run("new-session -d -s run -x 80 -y 25 -c " + dir_ + " " + kProgram), 0);
   ASSERT_TRUE(wait_for(kFirstPrompt));
   const std::string history = output("display -p -t run '#{history_size}'");
   run("send-keys -t run -l src");
+  ASSERT_TRUE(wait_until_drawn(80, 25));
   struct Size {
     int columns, rows;
   };
   for (const Size& size : {Size{40, 10}, Size{120, 40}, Size{20, 5}, Size{80, 25}, Size{100, 30},
                            Size{60, 20}, Size{132, 50}, Size{80, 25}}) {
     run("resize-window -t run -x " + std::to_string(size.columns) + " -y " + std::to_string(size.rows));
-    usleep(200000);
+    EXPECT_TRUE(wait_until_drawn(size.columns, size.rows)) << size.columns << "x" << size.rows << ":\n"
+                                                            << output("capture-pane -p -t run");
   }
   run("send-keys -t run -l .b3d");
   ASSERT_TRUE(wait_for("src.b3d"));
-  EXPECT_EQ(output("display -p -t run '#{history_size}'"), history);
-  std::string screen = output("capture-pane -p -t run");
-  EXPECT_EQ(screen.find(kFirstPrompt), screen.rfind(kFirstPrompt)) << screen;
+  // tmux itself may keep a line when it shrinks and reflows a pane; what
+  // must never be there is a copy of the dialogue (seven rows).
+  int grown = std::stoi(output("display -p -t run '#{history_size}'")) - std::stoi(history);
+  EXPECT_LT(grown, 7) << "rows gained by the history";
+  std::string all = output("capture-pane -p -S - -t run");  // the history too
+  EXPECT_EQ(all.find(kFirstPrompt), all.rfind(kFirstPrompt)) << all;
   run("send-keys -t run Enter");
   ASSERT_TRUE(wait_for(kSecondPrompt));
   run("send-keys -t run -l out.b3d");
