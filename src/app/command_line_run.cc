@@ -87,7 +87,7 @@ bool CommandLineRun::Bind(LineFile& file, const char* name, Checkpoint at) {
   return true;
 }
 
-// Nothing to put back and nothing on standard output, which may be the
+// No terminal to put back and nothing on standard output, which may be the
 // target: the one failure line goes to standard error. A target not closed
 // whole is not left behind. Returns the exit code for main.
 uint8_t CommandLineRun::End() {
@@ -121,6 +121,9 @@ uint8_t CommandLineRun::End() {
     }
     error_line_.Flush();
   }
+  // Last, once standard error has had its line: a run after this one in
+  // the process finds the dispositions this one found.
+  host::RestoreDispositions();
   return end.ExitCode();
 }
 
