@@ -66,6 +66,30 @@ TEST(Names, APartOfUpTo255UnitsWhateverTheWholeLength) {
   EXPECT_FALSE(Acceptable(L"C:/kurz/" + part + L"a"));
 }
 
+// A path copied as Explorer copies it, in double quotes, is the path
+// inside them; quotes anywhere else stay, for Windows to refuse.
+TEST(Names, ANameWhollyInQuotesIsTheNameInside) {
+  struct Case {
+    const wchar_t* name;
+    const wchar_t* taken;
+  };
+  const Case cases[] = {
+      {L"\"Z:\\tmp\\cube.b3d\"", L"Z:\\tmp\\cube.b3d"},
+      {L"\"baum.b3d\"", L"baum.b3d"},
+      {L"\"\"", L""},
+      {L"\"baum.b3d", L"\"baum.b3d"},
+      {L"baum.b3d\"", L"baum.b3d\""},
+      {L"\"", L"\""},
+      {L"ba\"um\".b3d", L"ba\"um\".b3d"},
+      {L"baum.b3d", L"baum.b3d"},
+  };
+  for (const Case& c : cases) {
+    std::wstring name = c.name;
+    int length = TrimQuotes(name.data(), static_cast<int>(name.size()));
+    EXPECT_EQ(Narrow(name.substr(0, static_cast<size_t>(length))), Narrow(c.taken)) << Narrow(c.name);
+  }
+}
+
 TEST(Names, TheConsoleInAnyCase) {
   struct Case {
     const wchar_t* name;

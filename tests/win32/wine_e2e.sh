@@ -314,6 +314,24 @@ case_DialogueKeys() {
   wait_for "EXIT="
 }
 
+# A path copied as Explorer copies it, in double quotes, names the file
+# inside them, as source and as target.
+case_DialogueQuotedNames() {
+  make_object 5 obj.b3d
+  "$linux" obj.b3d linux.out
+  start_dialogue
+  keys -l '"obj.b3d"'
+  expect_row "typed in quotes" 7 '"obj.b3d"'
+  keys Enter
+  wait_for "Welchen Namen soll die Zieldatei bekommen?"
+  keys -l '"ziel.b3d"'
+  keys Enter
+  wait_for "EXIT="
+  expect_row "Fertig." 10 "Fertig."
+  expect_row "exit code" 11 "EXIT=0"
+  cmp -s linux.out ziel.b3d || fail "the target in quotes differs from the Linux program's"
+}
+
 case_DialogueBreak() {
   start_dialogue
   keys "halb"

@@ -38,6 +38,7 @@ bool ConsoleKeys::Start(void* input) {
                               ENABLE_VIRTUAL_TERMINAL_INPUT | ENABLE_MOUSE_INPUT |
                               ENABLE_WINDOW_INPUT);
   SetConsoleMode(input, mode);
+  NoteConsoleInput(input, mode);
   changed_ = true;
   // Once, right after the mode is set, so that the console's input takes it
   // before the first wait (Wine's does only then).
@@ -47,6 +48,7 @@ bool ConsoleKeys::Start(void* input) {
 
 void ConsoleKeys::Restore() {
   if (!changed_) return;
+  NoteConsoleInput(nullptr, 0);
   SetConsoleMode(input_, found_mode_);
   changed_ = false;
 }

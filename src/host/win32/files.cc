@@ -15,6 +15,10 @@
 namespace b3d::host {
 namespace {
 
+// What a read or write returns once the dialogue's Break has come: the
+// run ends before its next block.
+constexpr IoResult kBreakMet = {0, kNoError, false, Stop::kBreak};
+
 // How long a console read of 0 bytes waits for the Ctrl-C that may have
 // cut it short.
 constexpr DWORD kCtrlCGraceMs = 100;
@@ -70,6 +74,7 @@ DosError Win32Files::Widen(const uint8_t* name, int length, NameEncoding encodin
                                   reinterpret_cast<const char*>(name), length, g_wide,
                                   kLongestName - 1);
   if (count <= 0) return kPathNotFound;
+  if (!utf8) count = TrimQuotes(g_wide, count);  // typed: a path copied in quotes
   count = TrimDeviceColon(g_wide, count);
   g_wide[count] = L'\0';
   if (!NameIsAcceptable(g_wide, count)) return kPathNotFound;
@@ -87,11 +92,17 @@ IoResult Win32Files::Take(void* opened, FileStep step) {
   for (int slot = kFirstSlot; slot < kSlots; ++slot) {
     if (slots_[slot] == nullptr) {
       slots_[slot] = opened;
+      never_waits_[slot] = GetFileType(opened) == FILE_TYPE_DISK;
       return {slot, kNoError};
     }
   }
   CloseHandle(opened);
   return {-1, kTooManyOpenFiles};
+}
+
+bool Win32Files::NeverWaits(int handle) const {
+  if (handle >= kFirstSlot && handle < kSlots) return never_waits_[handle];
+  return GetFileType(HandleOf(handle)) == FILE_TYPE_DISK;
 }
 
 IoResult Win32Files::Refuse(int handle, bool kept) {
@@ -199,16 +210,23 @@ DosError Win32Files::Identify(int handle, FileIdentity& identity) {
 // within a moment.
 IoResult Win32Files::Read(int handle, uint8_t* buffer, int capacity) {
   if (TerminationSignalled()) return kTerminated;
+  if (BreakSignalled()) return kBreakMet;
   HANDLE h = HandleOf(handle);
   DWORD got = 0;
-  if (ReadFile(h, buffer, static_cast<DWORD>(capacity), &got, nullptr)) {
+  bool waits = !NeverWaits(handle);
+  if (waits) NoteFileWait(true);
+  BOOL read = ReadFile(h, buffer, static_cast<DWORD>(capacity), &got, nullptr);
+  if (waits) NoteFileWait(false);
+  if (read) {
     if (got == 0 && IsConsoleHandle(h) && WaitForCommandLineBreak(kCtrlCGraceMs)) {
       EndForCommandLineBreak();
     }
     return {static_cast<int>(got), kNoError};
   }
-  // A read cancelled for the termination ends the run here.
+  // A read cancelled for the termination, or in the dialogue for the Break
+  // (a quiet serial line, a pipe), ends the run here.
   if (TerminationSignalled()) return kTerminated;
+  if (BreakSignalled()) return kBreakMet;
   DWORD error = GetLastError();
   if (error == ERROR_OPERATION_ABORTED && IsConsoleHandle(h) && !DialogueRan()) {
     EndForCommandLineBreak();
@@ -220,12 +238,18 @@ IoResult Win32Files::Read(int handle, uint8_t* buffer, int capacity) {
 // device gets the rest, but one that takes nothing is a write fault.
 IoResult Win32Files::Write(int handle, const uint8_t* bytes, int count) {
   if (TerminationSignalled()) return kTerminated;
+  if (BreakSignalled()) return kBreakMet;
   HANDLE h = HandleOf(handle);
+  bool waits = !NeverWaits(handle);
   int done = 0;
   while (done < count) {
     DWORD written = 0;
-    if (!WriteFile(h, bytes + done, static_cast<DWORD>(count - done), &written, nullptr)) {
+    if (waits) NoteFileWait(true);
+    BOOL wrote = WriteFile(h, bytes + done, static_cast<DWORD>(count - done), &written, nullptr);
+    if (waits) NoteFileWait(false);
+    if (!wrote) {
       if (TerminationSignalled()) return kTerminated;
+      if (BreakSignalled()) return {done + static_cast<int>(written), kNoError, false, Stop::kBreak};
       return {done + static_cast<int>(written), LastError(FileStep::kWrite)};
     }
     done += static_cast<int>(written);

@@ -36,8 +36,11 @@ class Win32Files final : public FileHost {
   DosError Widen(const uint8_t* name, int length, NameEncoding encoding) const;
   IoResult Take(void* opened, FileStep step);
   IoResult Refuse(int handle, bool kept = false);
+  bool NeverWaits(int handle) const;
 
   void* slots_[kSlots] = {};
+  // A disk file's slot: read and written at once, never waited for.
+  bool never_waits_[kSlots] = {};
 };
 
 }  // namespace b3d::host

@@ -60,6 +60,12 @@ int TrimDeviceColon(const wchar_t* name, int length) {
   return length;
 }
 
+int TrimQuotes(wchar_t* name, int length) {
+  if (length < 2 || name[0] != L'"' || name[length - 1] != L'"') return length;
+  for (int i = 1; i < length - 1; ++i) name[i - 1] = name[i];
+  return length - 2;
+}
+
 ConsoleName ConsoleNameOf(const wchar_t* name, int length) {
   if (EqualsIgnoringCase(name, length, L"CON")) return ConsoleName::kCon;
   if (EqualsIgnoringCase(name, length, L"CONIN$")) return ConsoleName::kConIn;

@@ -28,6 +28,12 @@ bool NamesDosDevice(const wchar_t* name, int length);
 /// so that it names the device and not a stream: the length without it.
 int TrimDeviceColon(const wchar_t* name, int length);
 
+/// A typed name wholly in double quotes, as Explorer's "Copy as path"
+/// gives it, stands for the name inside them, since no Windows name can
+/// hold `"`: moves that name to the front of `name` and returns its length.
+/// Any other name stays as it is.
+int TrimQuotes(wchar_t* name, int length);
+
 /// The console's names, whatever their case.
 enum class ConsoleName { kNone, kCon, kConIn, kConOut };
 ConsoleName ConsoleNameOf(const wchar_t* name, int length);

@@ -22,7 +22,19 @@ bool g_installed = false;
 // Without the dialogue: set when Ctrl-C or Ctrl-Break has come.
 HANDLE g_command_line_break = nullptr;
 
+volatile LONG g_file_wait = 0;
+HANDLE g_console_input = nullptr;
+DWORD g_console_mode = 0;
+
+// How long, and how often, a Break goes on cancelling a file call the main
+// thread waits in: a cancel that comes just before the call begins is lost,
+// so it is made again until the call has come back.
+constexpr int kBreakCancelTries = 250;
+constexpr DWORD kBreakCancelPauseMs = 20;
+
 bool Ending() { return InterlockedCompareExchange(&g_ending, 0, 0) != 0; }
+
+bool WaitsForFile() { return InterlockedCompareExchange(&g_file_wait, 0, 0) != 0; }
 
 void Raise(volatile LONG& flag) {
   InterlockedExchange(&flag, 1);
@@ -35,6 +47,16 @@ void Raise(volatile LONG& flag) {
   for (;;) {
     if (g_main_thread != nullptr && !Ending()) CancelSynchronousIo(g_main_thread);
     Sleep(50);
+  }
+}
+
+// Never a console call: only a read or write of a file is cancelled.
+void CancelFileWaitForBreak() {
+  if (g_main_thread == nullptr) return;
+  for (int i = 0; i < kBreakCancelTries; ++i) {
+    if (Ending() || !WaitsForFile() || InterlockedCompareExchange(&g_break, 0, 0) == 0) return;
+    CancelSynchronousIo(g_main_thread);
+    Sleep(kBreakCancelPauseMs);
   }
 }
 
@@ -73,7 +95,10 @@ int OnControlEvent(unsigned long event) {
   switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
-      if (!Ending()) Raise(g_break);
+      if (!Ending()) {
+        Raise(g_break);
+        CancelFileWaitForBreak();
+      }
       return 1;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
@@ -122,6 +147,17 @@ void ClearBreakSignal() {
 }
 
 void* WakeEvent() { return g_wake; }
+
+void NoteFileWait(bool waiting) {
+  InterlockedExchange(&g_file_wait, waiting ? 1 : 0);
+  if (g_console_input == nullptr) return;
+  SetConsoleMode(g_console_input, waiting ? g_console_mode | ENABLE_PROCESSED_INPUT : g_console_mode);
+}
+
+void NoteConsoleInput(void* input, unsigned long mode) {
+  g_console_input = input;
+  g_console_mode = mode;
+}
 
 void NoteTypedBreak() {
   if (!Ending()) Raise(g_break);

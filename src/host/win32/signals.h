@@ -14,8 +14,9 @@ namespace b3d::host {
 //                                    waiting; the main thread then ends
 //                                    the process.
 // The handler runs on a thread of its own. It sets flags, signals the wake
-// event and, for the second kind, cancels the main thread's waiting read;
-// it never touches the console.
+// event and cancels the main thread's waiting read of a file (for the
+// first kind only while the Break is not carried out); it never touches
+// the console.
 
 /// Signalled, and left signalled, when either flag is set: the key source
 /// waits on it beside the console's input.
@@ -24,6 +25,16 @@ void* WakeEvent();
 /// The handler, as the console calls it on its own thread; returns whether
 /// the event was the run's to handle. For the second kind it never returns.
 int OnControlEvent(unsigned long event);
+
+/// Whether the main thread waits in a read or write of a file that can
+/// wait (not a disk file), set around each: the dialogue's Break then
+/// cancels that call, so that a source that blocks (a quiet serial line, a
+/// pipe) is left as a prompt is. Meanwhile the console's input is
+/// processed, so that a typed Ctrl-C is a control event, the Break, too.
+void NoteFileWait(bool waiting);
+/// The dialogue's console input and the mode it keeps it in, or null once
+/// the console puts its mode back.
+void NoteConsoleInput(void* input, unsigned long mode);
 
 /// A Ctrl-C typed as a key (processed input off) is the break too.
 void NoteTypedBreak();
