@@ -13,7 +13,7 @@ group() {
   case "$1" in
     build) echo "build the program | g++ cmake make | c++/g++/clang++ cmake make" ;;
     test) echo "run the tests | pkg-config libgtest-dev libvterm-dev strace util-linux valgrind bc gawk groff-base \
-                | pkg-config pc:gtest pc:vterm strace bc gawk groff" ;;
+                imagemagick | pkg-config pc:gtest pc:vterm strace bc gawk groff convert" ;;
     package-check) echo "check the Debian package | lintian man-db | dpkg apt-get lintian man" ;;
     windows) echo "build the Windows program | g++-mingw-w64-x86-64-posix | x86_64-w64-mingw32-g++-posix" ;;
     windows-test) echo "test the Windows program under Wine | googletest wine64 tmux | wine tmux" ;;
