@@ -459,6 +459,38 @@ case_CommandLineCtrlC() {
   [ ! -e ziel.b3d ] || fail "a target after Ctrl-C: $(od -c ziel.b3d | head -3)"
 }
 
+# A run ended from outside (as End Process ends it, here by SIGKILL to the
+# Windows program's own process, found among the session's) leaves
+# nothing: the temporary file was marked for deletion from its creation.
+case_CommandLineKilled() {
+  session=b3d-wine-$$-$RANDOM
+  give_away
+  tmux -u new-session -d -s "$session" -x 80 -y 25 -c "$work" \
+    "bash -c \"env LC_ALL=C.UTF-8 B3D_WINE_HERE=1 '$wine_run' '$exe' - ziel.b3d; echo EXIT=\\\$?; sleep 600\""
+  wait_for_file '.b3d-*'
+  keys "Vertex 1,2,3" Enter
+  wait_for "Vertex 1,2,3"
+  local pane program=""
+  pane=$(tmux display -p -t "$session" '#{pane_pid}')
+  for pid in $(ps -e -o pid=); do
+    if [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = "b3d-mirror.exe" ]; then
+      # Only a descendant of this session's pane.
+      local up=$pid
+      while [ "$up" -gt 1 ] && [ "$up" != "$pane" ]; do up=$(ps -o ppid= -p "$up" | tr -d ' '); done
+      if [ "$up" = "$pane" ]; then program=$pid; break; fi
+    fi
+  done
+  [ -n "$program" ] || { fail "the program's process was not found"; return; }
+  kill -KILL "$program"
+  wait_for "EXIT="
+  for _ in $(seq 1 "$patience"); do
+    compgen -G '.b3d-*' > /dev/null || break
+    sleep 0.1
+  done
+  [ -z "$(compgen -G '.b3d-*')" ] || fail "left behind: $(ls -A)"
+  [ ! -e ziel.b3d ] || fail "a target after the kill: $(od -c ziel.b3d | head -3)"
+}
+
 case_DialogueReport() {
   start_dialogue
   keys "fehlt.b3d" Enter

@@ -18,6 +18,7 @@ constexpr DWORD kReplaceWait = 50;
 wchar_t g_final[kPathCapacity];
 wchar_t g_temporary[kPathCapacity];
 HANDLE g_handle = nullptr;
+bool g_marked = false;  // the temporary file goes with its last handle
 DWORD g_attributes = INVALID_FILE_ATTRIBUTES;
 volatile LONG g_recorded = 0;
 
@@ -75,6 +76,17 @@ bool WritesInPlace(DWORD error) {
   }
 }
 
+// The temporary file is marked for deletion from its creation on, so that
+// whatever ends the process (End Process, a closed console, a crash) takes
+// it with the process's last handle; the mark is taken off just before the
+// file takes the target's place. A file system that keeps no such mark
+// keeps the file until it is removed, as before.
+bool MarkForDeletion(HANDLE handle, bool marked) {
+  FILE_DISPOSITION_INFO disposition;
+  disposition.DeleteFile = marked ? TRUE : FALSE;
+  return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
 bool HeldByAnother(DWORD error) {
   return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED;
 }
@@ -123,10 +135,11 @@ Replacement BeginReplacement(const wchar_t* name, void* existing) {
   if (!FindFinalName(name, existing)) return {};
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     if (!MakeTemporaryName(attempt)) return {};
-    HANDLE made = CreateFileW(g_temporary, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+    HANDLE made = CreateFileW(g_temporary, GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (made != INVALID_HANDLE_VALUE) {
       g_handle = made;
+      g_marked = MarkForDeletion(made, true);
       InterlockedExchange(&g_recorded, 1);
       return {made, 0};
     }
@@ -139,9 +152,13 @@ Replacement BeginReplacement(const wchar_t* name, void* existing) {
 
 bool IsReplacement(void* handle) { return handle != nullptr && handle == g_handle; }
 
+// The file's data reaches the disk before it takes the name, and the move
+// is written through (MOVEFILE_WRITE_THROUGH).
 unsigned long CompleteReplacement() {
   DWORD error = 0;
   if (!FlushFileBuffers(g_handle)) error = GetLastError();
+  if (error == 0 && g_marked && !MarkForDeletion(g_handle, false)) error = GetLastError();
+  g_marked = false;
   if (!CloseHandle(g_handle) && error == 0) error = GetLastError();
   g_handle = nullptr;
   if (error == 0) error = Replace();
@@ -156,11 +173,13 @@ unsigned long CompleteReplacement() {
 void AbandonReplacement() {
   if (g_handle != nullptr) CloseHandle(g_handle);
   g_handle = nullptr;
+  g_marked = false;
   RemoveReplacementNow();
 }
 
 // Opened with FILE_SHARE_DELETE, the file can be removed while the main
-// thread still holds it: it goes when the last handle closes.
+// thread still holds it: it goes when the last handle closes. One marked
+// for deletion already goes then by itself.
 void RemoveReplacementNow() {
   if (InterlockedExchange(&g_recorded, 0) != 0) DeleteFileW(g_temporary);
 }

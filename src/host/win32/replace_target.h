@@ -20,8 +20,10 @@ struct Replacement {
 /// Makes the temporary file for the target `name`; `existing` is the
 /// handle of the file it names now (opened for writing, so that a read-only
 /// file was refused), or null when it names none. The temporary file lies
-/// in the folder of the file `existing` finally is, past links, and is
-/// opened with FILE_SHARE_DELETE. In place instead where no file may be
+/// in the folder of the file `existing` finally is, past links, is opened
+/// with FILE_SHARE_DELETE and marked for deletion (FileDispositionInfo)
+/// until it takes the target's place, so that a process ended from
+/// outside leaves nothing. In place instead where no file may be
 /// made there, or the old file has more than one link. While another
 /// replacement is open, ERROR_TOO_MANY_OPEN_FILES.
 Replacement BeginReplacement(const wchar_t* name, void* existing);
