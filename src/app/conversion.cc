@@ -110,15 +110,15 @@ void Conversion::CloseUnfinished() {
 }
 
 // A stop came, or the step left an I/O error: the run's end is `at`.
-bool Conversion::EndsAt(Checkpoint at) {
-  if (Stops(status_.stop)) return true;
+bool Conversion::RecordEndAt(Checkpoint at) {
+  if (RecordStop(status_.stop)) return true;
   if (status_.last_io_error == host::kNoError) return false;
   end_.error = status_.last_io_error;
   end_.at = at;
   return true;
 }
 
-bool Conversion::Stops(host::Stop stop) {
+bool Conversion::RecordStop(host::Stop stop) {
   if (stop == host::Stop::kNone) return false;
   end_.stop = stop;
   return true;

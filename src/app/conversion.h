@@ -94,18 +94,18 @@ class Conversion {
   /// I/O error; the run's end is then this checkpoint.
   bool IoStop(Checkpoint at) {
     if (status_.stop == host::Stop::kNone && status_.last_io_error == host::kNoError) return false;
-    return EndsAt(at);
+    return RecordEndAt(at);
   }
   /// Records a stop that a step of the console returned; true when there
   /// was one.
-  bool Stops(host::Stop stop);
+  bool RecordStop(host::Stop stop);
   /// A step that failed with `error` before it reached the host.
   void FailAt(host::DosError error, Checkpoint at);
 
   const RunEnd& End() const { return end_; }
 
  private:
-  bool EndsAt(Checkpoint at);
+  bool RecordEndAt(Checkpoint at);
   bool CopyLongLine();
   void TellOfEarlyCtrlZ();
 

@@ -59,7 +59,7 @@ uint8_t DialogueRun::Run() {
     case host::StartResult::kNoTerminal:
       return EndWithoutTerminal();
     case host::StartResult::kTerminated:
-      conversion_.Stops(host::Stop::kTermination);
+      conversion_.RecordStop(host::Stop::kTermination);
       break;
     case host::StartResult::kStarted:
       conversion_.ReachTerminalThrough(console_);
@@ -71,16 +71,16 @@ uint8_t DialogueRun::Run() {
 
 // The steps in their order, up to the first that stops.
 bool DialogueRun::Talk() {
-  return !conversion_.Stops(console_.Clear()) && Explain() && AskForNames() &&
+  return !conversion_.RecordStop(console_.Clear()) && Explain() && AskForNames() &&
          conversion_.Convert() && Finish();
 }
 
 bool DialogueRun::Say(const char* text, Checkpoint at) {
-  return !conversion_.Stops(console_.WriteLine(text)) && !conversion_.IoStop(at);
+  return !conversion_.RecordStop(console_.WriteLine(text)) && !conversion_.IoStop(at);
 }
 
 bool DialogueRun::Ask(LineText& name, Checkpoint at) {
-  return !conversion_.Stops(console_.ReadLine(name)) && !conversion_.IoStop(at);
+  return !conversion_.RecordStop(console_.ReadLine(name)) && !conversion_.IoStop(at);
 }
 
 bool DialogueRun::Explain() {

@@ -66,7 +66,7 @@ NameCharacter CharacterAt(const uint8_t* bytes) {
   return {length, !control && !HidesOrTurns(code_point)};
 }
 
-void PutNamed(TextSink& sink, const char* name) {
+void PutLineStart(TextSink& sink, const char* name) {
   PutText(sink, "b3d-mirror: ");
   PutShownName(sink, name);
   PutText(sink, ": ");
@@ -109,7 +109,7 @@ void PutFailureLine(TextSink& sink, const char* name, uint16_t number, bool targ
 
 void PutFailureLineLeaving(TextSink& sink, const char* name, uint16_t number, bool target_is_source,
                            const char* left) {
-  PutNamed(sink, name);
+  PutLineStart(sink, name);
   PutText(sink, FailureText(number, target_is_source));
   char digits[] = " (Fehler 000)";
   PutThreeDigits(number, digits + 9);
@@ -123,7 +123,7 @@ void PutFailureLineLeaving(TextSink& sink, const char* name, uint16_t number, bo
 }
 
 void PutKeptMirrorLine(TextSink& sink, const char* name, uint16_t number, const char* kept) {
-  PutNamed(sink, name);
+  PutLineStart(sink, name);
   char digits[] = "Fehler 000, die Spiegelung liegt in ";
   PutThreeDigits(number, digits + 7);
   PutText(sink, digits);
@@ -132,13 +132,13 @@ void PutKeptMirrorLine(TextSink& sink, const char* name, uint16_t number, const 
 }
 
 void PutLeftBehindWarning(TextSink& sink, const char* name, const char* left) {
-  PutNamed(sink, name);
+  PutLineStart(sink, name);
   PutShownName(sink, left);
   PutText(sink, " nicht entfernt\n");
 }
 
 void PutAttributeWarning(TextSink& sink, const char* name, const char* attribute) {
-  PutNamed(sink, name);
+  PutLineStart(sink, name);
   PutText(sink, "Attribut ");
   PutShownName(sink, attribute);
   PutText(sink, " nicht übernommen\n");
@@ -156,7 +156,7 @@ const char* NoObjectText() { return "kein b3d- oder CSV-Objekt, nichts gespiegel
 
 void PutLongLineWarning(TextSink& sink, const char* name, uint64_t line_number) {
   static_assert(LineBuffer::kCapacity == 65535, "the warning names the longest line");
-  PutNamed(sink, name);
+  PutLineStart(sink, name);
   PutText(sink, "Zeile ");
   char digits[20];
   sink.Put(digits, PutDecimal(line_number, digits));
@@ -166,7 +166,7 @@ void PutLongLineWarning(TextSink& sink, const char* name, uint64_t line_number) 
 }
 
 void PutCtrlZWarning(TextSink& sink, const char* name, uint64_t line_number) {
-  PutNamed(sink, name);
+  PutLineStart(sink, name);
   PutText(sink, "Strg+Z in Zeile ");
   char digits[20];
   sink.Put(digits, PutDecimal(line_number, digits));
@@ -174,7 +174,7 @@ void PutCtrlZWarning(TextSink& sink, const char* name, uint64_t line_number) {
 }
 
 void PutNoObjectWarning(TextSink& sink, const char* name) {
-  PutNamed(sink, name);
+  PutLineStart(sink, name);
   PutText(sink, NoObjectText());
   PutText(sink, "\n");
 }

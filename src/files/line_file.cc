@@ -9,7 +9,7 @@ namespace b3d {
 void LineFile::Fail(host::DosError error) {
   if (error == host::kNoError) return;
   status_->last_io_error = error;
-  step_over_ = true;
+  step_ended_ = true;
 }
 
 void LineFile::Bind(const LineText& name, host::NameEncoding encoding) {
@@ -38,7 +38,7 @@ void LineFile::OpenForReading() {
   if (!bound_) return Fail(host::kFileNotAssigned);
   if (!OpenStandard(host::kStandardInput)) {
     host::IoResult opened = host_->OpenForReading(name_bytes_, name_length_, name_encoding_);
-    if (!Went(opened)) return;
+    if (!Succeeded(opened)) return;
     handle_ = opened.value;
     standard_handle_ = false;
   }
@@ -48,7 +48,7 @@ void LineFile::OpenForReading() {
   }
   is_terminal_ = terminal_ != nullptr && host_->IsTerminal(handle_);
   count_ = next_ = 0;
-  ended_ = false;
+  data_ended_ = false;
   mode_ = Mode::kReading;
 }
 
@@ -68,7 +68,7 @@ void LineFile::Create(const LineFile* apart_from) {
   } else {
     host::IoResult created = host_->Create(name_bytes_, name_length_, name_encoding_, keep);
     refused_as_source_ = created.kept;
-    if (!Went(created)) return;
+    if (!Succeeded(created)) return;
     handle_ = created.value;
     standard_handle_ = false;
     if (host::DosError error = host_->Identify(handle_, mine)) {
@@ -144,7 +144,7 @@ bool LineFile::ReadLine(LineBuffer& line) {
 }
 
 void LineFile::PutBytes(const uint8_t* bytes, int length) {
-  while (length > 0 && !step_over_) {
+  while (length > 0 && !step_ended_) {
     int room = kBufferSize - count_;
     int part = length < room ? length : room;
     CopyBytes(Block() + count_, bytes, part);
@@ -173,7 +173,7 @@ void LineFile::WriteLine(const LineBuffer& line) {
   static const uint8_t kLineEnd[] = {kCr, kLf};
   PutBytes(line.Bytes(), length);
   PutBytes(kLineEnd, 2);
-  if (character_device_ && count_ > 0 && !step_over_) WriteBuffer();
+  if (character_device_ && count_ > 0 && !step_ended_) WriteBuffer();
 }
 
 // The Ctrl-Z stays unconsumed where AtEnd() found it. A byte before it in
@@ -207,7 +207,7 @@ void LineFile::Close() {
   bool whole = true;
   if (mode_ == Mode::kWriting) {
     WriteBuffer();
-    whole = !step_over_;
+    whole = !step_ended_;
   }
   mode_ = Mode::kClosed;
   count_ = next_ = 0;

@@ -158,12 +158,13 @@ class LineFile {
   static constexpr int kEndOfData = -1;
 
   void Fail(host::DosError error);
-  /// Records what a transfer ended with; false when it failed or stopped.
-  bool Went(const host::IoResult& result);
+  /// Whether a transfer succeeded; a failure or a stop is recorded, and
+  /// ends the step.
+  bool Succeeded(const host::IoResult& result);
   /// One read or write call, to the host or to the terminal file.
   host::IoResult ReadCall(uint8_t* buffer, int capacity);
   host::IoResult WriteCall(const uint8_t* bytes, int count);
-  void BeginStep() { step_over_ = false; }
+  void BeginStep() { step_ended_ = false; }
   uint8_t* Block() { return area_ + kCarry; }
   const uint8_t* Block() const { return area_ + kCarry; }
   int PeekByte() { return next_ < count_ ? Block()[next_] : FetchBlock(); }
@@ -188,7 +189,7 @@ class LineFile {
     if (c == kCtrlZ) return stop;
     int after = stop + 1;
     if (c != kCr) return after;
-    if (after == count_) return ended_ ? after : -1;
+    if (after == count_) return data_ended_ ? after : -1;
     return after + (Block()[after] == kLf);
   }
   /// Where the line at next_ stops (`count_` when not among the `held`
@@ -224,9 +225,9 @@ class LineFile {
   bool is_terminal_ = false;  // read and written through terminal_
   // Set when the step in progress met a failure or a stop: it makes no
   // further call.
-  bool step_over_ = false;
-  // Set when a read delivered nothing: the source has ended.
-  bool ended_ = false;
+  bool step_ended_ = false;
+  // Set when a read delivered nothing: the source's data has ended.
+  bool data_ended_ = false;
   // Whether the bytes consumed right before the block's start were a
   // line's text that no line end has ended yet: a Ctrl-Z as the block's
   // first byte then ends that text rather than beginning a line.
@@ -248,10 +249,10 @@ class LineFile {
 // line, in the caller: on some processors a return right after a system
 // call is mispredicted, once for each level of calls it goes up through.
 
-inline bool LineFile::Went(const host::IoResult& result) {
+inline bool LineFile::Succeeded(const host::IoResult& result) {
   if (result.stop != host::Stop::kNone) {
     status_->stop = result.stop;
-    step_over_ = true;
+    step_ended_ = true;
     return false;
   }
   Fail(result.error);
@@ -268,13 +269,13 @@ inline host::IoResult LineFile::ReadCall(uint8_t* buffer, int capacity) {
 // A read that delivers nothing ends the data for good: a source that grows
 // meanwhile, or a terminal typed on after Ctrl-D, is not read again.
 inline int LineFile::FetchBlock() {
-  if (step_over_ || ended_) return kEndOfData;
+  if (step_ended_ || data_ended_) return kEndOfData;
   host::IoResult got = ReadCall(Block(), kBufferSize);
   count_ = next_ = 0;
   text_before_ = false;
-  if (!Went(got)) return kEndOfData;
+  if (!Succeeded(got)) return kEndOfData;
   if (got.value <= 0) {
-    ended_ = true;
+    data_ended_ = true;
     return kEndOfData;
   }
   count_ = got.value;
@@ -297,7 +298,7 @@ inline bool LineFile::CarryAndFetch() {
   FetchBlock();
   next_ = -start;
   text_before_ = start > 0 && Block()[-1] != kCr;  // a CR carried over ends its line
-  return !step_over_;
+  return !step_ended_;
 }
 
 // A line whose end is not among the 64 bytes looked at: it may go on in the
@@ -315,7 +316,7 @@ inline bool LineFile::TakeLineAcrossBlocks(LineInPlace& line, uint64_t stops) {
     int stop = LineStop(stops, held);
     // Without its end in the buffer, the line goes on in the next block,
     // unless the data has ended.
-    int after = stop < count_ ? PastLineEnd(stop) : ended_ ? stop : -1;
+    int after = stop < count_ ? PastLineEnd(stop) : data_ended_ ? stop : -1;
     if (after < 0) {
       if (!CarryAndFetch()) return false;
       continue;
@@ -337,7 +338,7 @@ inline void LineFile::WriteBuffer() {
   host::IoResult wrote = WriteCall(Block(), count_);
   int handed = count_;
   count_ = 0;
-  if (!Went(wrote)) return;
+  if (!Succeeded(wrote)) return;
   // A character device that takes fewer bytes drops the rest.
   if (wrote.value < handed && !character_device_) Fail(host::kDiskFull);
 }
@@ -348,18 +349,18 @@ inline void LineFile::WriteBlock() {
   int rest = count_ - kBufferSize;
   count_ = kBufferSize;
   WriteBuffer();
-  if (step_over_) return;
+  if (step_ended_) return;
   CopyInSteps(Block(), Block() + kBufferSize, rest);  // down by a block: whole steps will do
   count_ = rest;
 }
 
 inline void LineFile::WriteFullBlocks() {
-  while (count_ >= kBufferSize && !step_over_) WriteBlock();
+  while (count_ >= kBufferSize && !step_ended_) WriteBlock();
 }
 
 inline void LineFile::WriteWhatIsDue() {
   WriteFullBlocks();
-  if (character_device_ && count_ > 0 && !step_over_) WriteBuffer();
+  if (character_device_ && count_ > 0 && !step_ended_) WriteBuffer();
 }
 
 }  // namespace b3d

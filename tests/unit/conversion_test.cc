@@ -113,7 +113,7 @@ TEST(Conversion, ASecondConversionIsMadeAsAFirst) {
     Bind(conversion->Source(), "in.csv");
     Bind(conversion->Target(), "out.csv");
     bool whole = conversion->OpenSource() && conversion->CreateTarget() &&
-                 !(ending.stopped_after_create && conversion->Stops(host::Stop::kBreak)) &&
+                 !(ending.stopped_after_create && conversion->RecordStop(host::Stop::kBreak)) &&
                  conversion->Convert() && conversion->CloseFiles();
     conversion->CloseUnfinished();  // the run's end
     EXPECT_FALSE(whole);
