@@ -41,6 +41,7 @@ bool Conversion::CreateTarget() {
 
 void Conversion::ChooseFormat(const uint8_t* source, int source_length, const uint8_t* target,
                               int target_length) {
+  assert(source_length >= 0 && target_length >= 0);
   object_.Begin(b3d::ChooseFormat(source, source_length, target, target_length));
 }
 
@@ -101,16 +102,20 @@ bool Conversion::CloseFiles() {
   source_.Close();
   if (IoStop(Checkpoint::kCloseSource)) return false;
   target_.Close();
+  assert(!source_.IsOpen() && !target_.IsOpen());  // closed, also where the close failed
   return !IoStop(Checkpoint::kCloseTarget);
 }
 
 void Conversion::CloseUnfinished() {
   source_.CloseUnfinished();
   target_.CloseUnfinished();
+  assert(!source_.IsOpen() && !target_.IsOpen());
 }
 
 // A stop came, or the step left an I/O error: the run's end is `at`.
+// A run ends once: the steps after the first end return without a test.
 bool Conversion::RecordEndAt(Checkpoint at) {
+  assert(!end_.Early());
   if (RecordStop(status_.stop)) return true;
   if (status_.last_io_error == host::kNoError) return false;
   end_.error = status_.last_io_error;
@@ -120,11 +125,13 @@ bool Conversion::RecordEndAt(Checkpoint at) {
 
 bool Conversion::RecordStop(host::Stop stop) {
   if (stop == host::Stop::kNone) return false;
+  assert(!end_.Early());
   end_.stop = stop;
   return true;
 }
 
 void Conversion::FailAt(host::DosError error, Checkpoint at) {
+  assert(error != host::kNoError);
   status_.last_io_error = error;
   IoStop(at);
 }

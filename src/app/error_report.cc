@@ -1,5 +1,6 @@
 #include "app/error_report.h"
 
+#include <cassert>
 #include <cstring>
 
 namespace b3d {
@@ -27,12 +28,14 @@ void PutThreeDigits(int number, char* out) {
 }
 
 void FormatErrorReport(int exit_code, Checkpoint at, uint8_t* out) {
+  [[maybe_unused]] const uint8_t* start = out;
   out = PutText(out, "Runtime error ");
   PutThreeDigits(exit_code, reinterpret_cast<char*>(out));
   out += 3;
   out = PutText(out, " at 0000:");
   out = PutHex(out, static_cast<uint16_t>(at));
-  PutText(out, ".\r\n");
+  out = PutText(out, ".\r\n");
+  assert(out - start == kReportLength);
 }
 
 }  // namespace b3d

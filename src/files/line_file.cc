@@ -1,5 +1,6 @@
 #include "files/line_file.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "text/byte_words.h"
@@ -18,6 +19,7 @@ void LineFile::Bind(const LineText& name, host::NameEncoding encoding) {
 }
 
 void LineFile::BindWhole(const uint8_t* name, int length, host::NameEncoding encoding) {
+  assert(length >= 0 && (length == 0 || name != nullptr));
   name_bytes_ = name;
   name_length_ = length;
   name_encoding_ = encoding;
@@ -116,6 +118,7 @@ bool LineFile::ReadText(LineBuffer& line) {
     if (room == 0) return IsLineStop(PeekByte());
     int limit = count_ - next_ < room ? count_ : next_ + room;
     int stop = FindLineStop(next_, limit);
+    assert(stop >= next_ && stop <= limit);
     line.AppendBytes(Block() + next_, stop - next_);
     next_ = stop;
     if (stop < limit) return true;  // a line end or Ctrl-Z is next
@@ -145,6 +148,7 @@ bool LineFile::ReadLine(LineBuffer& line) {
 
 void LineFile::PutBytes(const uint8_t* bytes, int length) {
   while (length > 0 && !step_ended_) {
+    assert(WritingIndicesHold());
     int room = kBufferSize - count_;
     int part = length < room ? length : room;
     CopyBytes(Block() + count_, bytes, part);

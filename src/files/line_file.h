@@ -69,6 +69,7 @@ class LineFile {
   /// True when the next byte is Ctrl-Z or the data has ended; consumes nothing.
   bool AtEnd() {
     if (mode_ != Mode::kReading || next_ == count_) return AtEndOfBlock();
+    assert(ReadingIndicesHold());
     BeginStep();
     return Block()[next_] == kCtrlZ;
   }
@@ -108,6 +109,7 @@ class LineFile {
     line.text = text;
     line.length = length;
     next_ = after;
+    assert(ReadingIndicesHold());
     return true;
   }
   /// Where the next line written goes when it is put in place: room for
@@ -122,11 +124,13 @@ class LineFile {
     assert(length >= 0 && length <= kLongestInPlace + LineBuffer::kGrowth);
     BeginStep();
     if (mode_ != Mode::kWriting) return Fail(host::kNotOpenForOutput);
+    assert(WritingIndicesHold());
     uint8_t* end = Block() + count_ + length;
     end[0] = kCr;
     end[1] = kLf;
     count_ += length + 2;
     if (count_ >= kBufferSize || character_device_) WriteWhatIsDue();
+    assert(WritingIndicesHold());
   }
   /// A target's last bytes go out; an existing file is replaced only when
   /// they did.
@@ -165,6 +169,11 @@ class LineFile {
   host::IoResult ReadCall(uint8_t* buffer, int capacity);
   host::IoResult WriteCall(const uint8_t* bytes, int count);
   void BeginStep() { step_ended_ = false; }
+  /// Reading: a line's start carried over lies at most kCarry bytes before
+  /// the block, and nothing is taken past the bytes read.
+  bool ReadingIndicesHold() const { return -kCarry <= next_ && next_ <= count_ && count_ <= kBufferSize; }
+  /// Writing: between steps, less than a block waits.
+  bool WritingIndicesHold() const { return 0 <= count_ && count_ < kBufferSize; }
   uint8_t* Block() { return area_ + kCarry; }
   const uint8_t* Block() const { return area_ + kCarry; }
   int PeekByte() { return next_ < count_ ? Block()[next_] : FetchBlock(); }
@@ -185,6 +194,7 @@ class LineFile {
   /// the buffer's last byte while more may come: its LF may be the next
   /// block's first.
   int PastLineEnd(int stop) const {
+    assert(stop >= next_ && stop < count_);
     uint8_t c = Block()[stop];
     if (c == kCtrlZ) return stop;
     int after = stop + 1;
@@ -278,6 +288,7 @@ inline int LineFile::FetchBlock() {
     data_ended_ = true;
     return kEndOfData;
   }
+  assert(got.value <= kBufferSize);  // no more than was asked for
   count_ = got.value;
   return Block()[0];
 }
@@ -287,6 +298,7 @@ inline int LineFile::FetchBlock() {
 // when it is longer, or the read failed or met a stop.
 inline bool LineFile::CarryAndFetch() {
   int start = count_ - next_;
+  assert(start >= 0);
   if (start > kCarry) return false;
   // The line moves down by the block's count: in whole steps, but for a
   // block of a few bytes (a pipe, a terminal).
@@ -323,8 +335,9 @@ inline bool LineFile::TakeLineAcrossBlocks(LineInPlace& line, uint64_t stops) {
     }
     line.text = text;
     line.length = stop - next_;
-    assert(line.length <= kLongestInPlace);
+    assert(line.length >= 0 && line.length <= kLongestInPlace);
     next_ = after;
+    assert(ReadingIndicesHold());
     return true;
   }
 }
@@ -335,6 +348,7 @@ inline host::IoResult LineFile::WriteCall(const uint8_t* bytes, int count) {
 }
 
 inline void LineFile::WriteBuffer() {
+  assert(count_ >= 0 && count_ <= kBufferSize);
   host::IoResult wrote = WriteCall(Block(), count_);
   int handed = count_;
   count_ = 0;
@@ -347,6 +361,7 @@ inline void LineFile::WriteBuffer() {
 // the buffer's start.
 inline void LineFile::WriteBlock() {
   int rest = count_ - kBufferSize;
+  assert(rest >= 0 && rest < kPast);
   count_ = kBufferSize;
   WriteBuffer();
   if (step_ended_) return;

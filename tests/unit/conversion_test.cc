@@ -177,5 +177,25 @@ TEST(Conversion, TheRunsEndClosesWhatIsStillOpen) {
   EXPECT_EQ(conversion->End().error, host::kGeneralFailure);
 }
 
+#ifndef NDEBUG
+// A run ends once, and a conversion that follows another begins anew: in
+// Debug builds either mistake is an assertion, not a run that starts with
+// the last one's end.
+TEST(ConversionDeathTest, AnEndIsRecordedOnceAndAConversionBeginsAnew) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  FakeFiles files;
+  files.open_error = host::kFileNotFound;
+  auto conversion = std::make_unique<Conversion>(files);
+  Bind(conversion->Source(), "in.b3d");
+  EXPECT_FALSE(conversion->OpenSource());
+  EXPECT_DEATH(conversion->RecordStop(host::Stop::kBreak), "Early");
+  files.open_error = host::kNoError;
+  EXPECT_DEATH(conversion->OpenSource(), "Early");
+  conversion->Begin();
+  Bind(conversion->Source(), "in.b3d");
+  EXPECT_TRUE(conversion->OpenSource());
+}
+#endif
+
 }  // namespace
 }  // namespace b3d
