@@ -367,6 +367,25 @@ TEST_P(ShellTest, APastePendingAtAnyEndNeverRunsInTheShell) {
   }
 }
 
+// A program that ends in the background throws nothing away: what waits
+// on the terminal then is typed for the job in the foreground.
+TEST_P(ShellTest, AnEndInTheBackgroundLeavesWhatIsTypedForTheForeground) {
+  Shell shell(GetParam(), dir_);
+  shell.Run(kProgram);
+  ASSERT_TRUE(shell.session().WaitForText(kFirstPrompt));
+  pid_t program = shell.StopChild();
+  ASSERT_GT(program, 0);
+  shell.Run("bg");
+  shell.session().Settle(0.3);  // it waits for the foreground again
+  shell.Run("sleep 1; echo first > first.txt");
+  shell.session().Type("echo typed > typed.txt\r");  // typed ahead, for the shell
+  shell.session().Settle(0.2);
+  kill(program, SIGTERM);
+  ASSERT_TRUE(shell.WaitForFile(InDir("typed.txt")));
+  EXPECT_EQ(Trimmed(ReadFile(InDir("first.txt"))), "first");
+  EXPECT_EQ(Trimmed(ReadFile(InDir("typed.txt"))), "typed");
+}
+
 // Lines pasted at the first prompt: the first two are the names, and what
 // follows them is thrown away at the end, never run by the shell.
 TEST_P(ShellTest, APasteBehindTheNamesNeverReachesTheShell) {
