@@ -64,7 +64,7 @@ failure_texts() {
 
 # The lines on a wrong command line, without "b3d-mirror: " and the option.
 usage_problem_texts() {
-  for arguments in "a" "a b c" "-x"; do
+  for arguments in "a b c" "-x"; do
     # shellcheck disable=SC2086
     "$1" $arguments 2>&1 >/dev/null | head -n 1 | sed 's/^b3d-mirror: //; s/: -x$//'
   done
@@ -301,7 +301,7 @@ liesmich() {
   "$wine_run" "$program" < /dev/null 2>&1 >/dev/null | tr -d '\r' | sed 's/^b3d-mirror: //' > "$work/lines"
   [ -s "$work/lines" ] || fail "no line from the Windows program without a console"
   failure_texts >> "$work/lines"
-  for arguments in "a" "a b c" "-x"; do
+  for arguments in "a b c" "-x"; do
     # shellcheck disable=SC2086
     "$wine_run" "$program" $arguments 2>&1 >/dev/null | tr -d '\r' | head -n 1 |
       sed 's/^b3d-mirror: //; s/: -x$//' >> "$work/lines"

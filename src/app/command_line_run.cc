@@ -4,6 +4,7 @@
 
 #include "app/command_line.h"
 #include "app/conversion.h"
+#include "app/conversion_report.h"
 #include "app/error_report.h"
 #include "app/fresh_run.h"
 #include "app/failure_line.h"
@@ -14,12 +15,6 @@
 
 namespace b3d {
 namespace {
-
-// The checkpoints of the source's steps; the others are the target's.
-bool IsSourceStep(Checkpoint at) {
-  return at == Checkpoint::kOpenSource || at == Checkpoint::kCheckSourceEnd ||
-         at == Checkpoint::kReadSourceLine || at == Checkpoint::kCloseSource;
-}
 
 // A command-line name as it is bound and as the format is chosen by it:
 // "-", standard input or output, has no name of its own.
@@ -92,39 +87,11 @@ bool CommandLineRun::Bind(LineFile& file, const char* name, Checkpoint at) {
 // whole is not left behind. Returns the exit code for main.
 uint8_t CommandLineRun::End() {
   conversion_.CloseUnfinished();
-  const RunEnd& end = conversion_.End();
-  // A source copied whole that showed nothing to mirror is said to be no
-  // object; the run still ends with 0.
-  if (end.ExitCode() == 0 && !conversion_.FoundObject()) {
-    PutNoObjectWarning(error_line_, source_);
-    error_line_.Flush();
-  }
-  if (end.ExitCode() == 0) {
-    for (int i = 0; const char* attribute = files_.AttributeNotKept(i); ++i) {
-      PutAttributeWarning(error_line_, target_, attribute);
-      error_line_.Flush();
-    }
-    if (const char* left = files_.TargetLeftBehind().path) {
-      PutLeftBehindWarning(error_line_, target_, left);
-      error_line_.Flush();
-    }
-  }
-  if (end.Failed()) {
-    const char* name = IsSourceStep(end.at) ? source_ : target_;
-    bool target_is_source =
-        end.at == Checkpoint::kCreateTarget && conversion_.Target().RefusedAsTheSource();
-    host::LeftBehind left = files_.TargetLeftBehind();
-    if (left.path != nullptr && left.whole) {
-      PutKeptMirrorLine(error_line_, target_, end.error, left.path);
-    } else {
-      PutFailureLineLeaving(error_line_, name, end.error, target_is_source, left.path);
-    }
-    error_line_.Flush();
-  }
+  PutConversionEnd(error_line_, conversion_, files_, source_, target_);
   // Last, once standard error has had its line: a run after this one in
   // the process finds the dispositions this one found.
   host::RestoreDispositions();
-  return end.ExitCode();
+  return conversion_.End().ExitCode();
 }
 
 }  // namespace

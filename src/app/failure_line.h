@@ -13,6 +13,15 @@ class TextSink {
   ~TextSink() = default;
 };
 
+/// A sink whose lines go out, each in one piece, at Flush().
+class LineSink : public TextSink {
+ public:
+  virtual void Flush() = 0;
+
+ protected:
+  ~LineSink() = default;
+};
+
 void PutText(TextSink& sink, const char* text);
 /// `name` as plain UTF-8: every control character (below 32, 127 and
 /// U+0080 to U+009F), every format or separator character that could make

@@ -4,10 +4,12 @@
 #include "app/command_line_run.h"
 #include "app/dialogue_run.h"
 #include "app/failure_line.h"
+#include "app/many_run.h"
 #include "app/standard_error_line.h"
 #include "app/usage.h"
 #include "host/platform.h"
 #include "host/process.h"
+#include "host/signals.h"
 
 namespace b3d {
 namespace {
@@ -24,15 +26,43 @@ uint8_t WrongUsage(const CommandLine& line) {
   return 1;
 }
 
+// The forms for many objects: an interrupt stops them at once, and once
+// the summary is out the process ends by it. Names dropped on the program
+// leave its window open until a key is pressed.
+uint8_t RunMany(const CommandLine& line, bool folder) {
+  StandardErrorLine error_line;
+  host::InstallWalkDispositions();
+  ManyRunPlaces places{error_line, host::kPlatform, host::StandardErrorIsTerminal()};
+  ManyEnd end = folder ? MirrorFolder(places, line.source, line.target)
+                       : MirrorBeside(places, line, line.request == Request::kDropped);
+  if (end.interrupted) host::EndByTheInterrupt();
+  host::RestoreDispositions();
+  if (line.request == Request::kDropped) {
+    PutText(error_line, "Zum Schließen eine Taste drücken.\n");
+    error_line.Flush();
+    host::WaitForKeyInOwnWindow();
+  }
+  return end.exit_code;
+}
+
+bool NamesFolder(const char* name) {
+  host::PlatformFolders folders;
+  return !NamesStandardHandle(name) && name[0] != '\0' && folders.IsFolder(name);
+}
+
 }  // namespace
 
 uint8_t MirrorMain(int count, const char* const* arguments) {
-  CommandLine line = ParseCommandLine(count, arguments, host::kPlatform);
+  CommandLine line = ParseCommandLine(count, arguments, host::kPlatform, host::HasConsoleOfItsOwn());
   switch (line.request) {
     case Request::kDialogue:
       return RunDialogue();
     case Request::kConvert:
+      if (NamesFolder(line.source)) return RunMany(line, true);
       return RunCommandLine(line.source, line.target);
+    case Request::kOneName:
+    case Request::kDropped:
+      return RunMany(line, false);
     case Request::kHelp:
       return AnswerExitCode(host::WriteToStandardOutput(UsageText(host::kPlatform)));
     case Request::kVersion:

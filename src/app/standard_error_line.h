@@ -9,10 +9,10 @@ namespace b3d {
 /// Collects a line for standard error and writes it in one call when it
 /// fits, so that it stays one line among those of other programs writing
 /// to the same place (make -j, a shell loop's log).
-class StandardErrorLine final : public TextSink {
+class StandardErrorLine final : public LineSink {
  public:
   void Put(const char* bytes, int count) override;
-  void Flush();
+  void Flush() override;
 
  private:
   static constexpr int kCapacity = 4096 + 128;  // a path as long as Linux takes, and the text

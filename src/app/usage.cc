@@ -76,6 +76,10 @@ void PutUsageProblem(TextSink& sink, const CommandLine& line) {
   if (line.unknown_option != nullptr) {
     PutText(sink, "b3d-mirror: unbekannte Option: ");
     PutShownName(sink, line.unknown_option);
+  } else if (line.refused_name != nullptr) {
+    PutText(sink, "b3d-mirror: ");
+    PutShownName(sink, line.refused_name);
+    PutText(sink, ": als einzelner Name nicht möglich");
   } else {
     char digits[10];
     PutText(sink, "b3d-mirror: QUELLE und ZIEL erwartet, aber ");

@@ -12,6 +12,15 @@ bool WriteToStandardOutput(const char* text);
 /// The same for the standard error the process was started with.
 bool WriteToStandardError(const uint8_t* bytes, int count);
 bool WriteToStandardError(const char* text);
+/// Whether standard error is a terminal or console that a person watches.
+bool StandardErrorIsTerminal();
+/// Whether the program has a console of its own, as Explorer gives it for
+/// a drop, a double-click or a shortcut: never on Linux.
+bool HasConsoleOfItsOwn();
+/// Waits for a key in the program's own console window, so that what it
+/// wrote there can be read before the window closes; returns at once where
+/// no window shows it.
+void WaitForKeyInOwnWindow();
 /// Ends the process with `code` as its exit status, running nothing else.
 [[noreturn]] void EndProcess(uint8_t code);
 

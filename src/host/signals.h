@@ -15,6 +15,15 @@ namespace b3d::host {
 /// with STATUS_CONTROL_C_EXIT, as they end Windows' own tools, and no disk
 /// failure asks the user.
 void InstallCommandLineDispositions();
+/// For the forms that mirror many files: the interrupts (SIGINT, SIGTERM,
+/// SIGHUP; Ctrl-C and Ctrl-Break on Windows) only set the termination, so
+/// that the walk stops at once but can still say how far it came; the
+/// file under way is then left as it was. Everything else as in
+/// InstallCommandLineDispositions.
+void InstallWalkDispositions();
+/// After a walk an interrupt stopped: ends the process by that interrupt,
+/// as the command-line form ends by it.
+[[noreturn]] void EndByTheInterrupt();
 /// Saves the dispositions the run replaces, then installs its own.
 void InstallRunHandlers();
 /// Puts the saved dispositions back, in the order they were saved.

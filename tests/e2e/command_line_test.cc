@@ -246,14 +246,14 @@ TEST_F(CommandLineTest, ANewTargetUnderAUmaskWithoutWriteBitsIsWrittenWhole) {
 // and the first failure stops the loop.
 TEST_F(CommandLineTest, AShellLoopMirrorsEachObjectAndStopsAtTheFirstFailure) {
   WriteFile(InDir("a_links.b3d"), "vertex 1,2,3\r\n");
-  mkdir(InDir("b_links.b3d").c_str(), 0777);  // not an object: 5
+  ASSERT_EQ(symlink("weg.b3d", InDir("b_links.b3d").c_str()), 0);  // leads nowhere: 2
   WriteFile(InDir("c_links.b3d"), "vertex 4,5,6\r\n");
   Launch launch;
   launch.wrapper = {"sh", "-c",
                     "for f in *_links.b3d; do \"$0\" \"$f\" \"${f%_links.b3d}_rechts.b3d\" || exit; done"};
   Ended ended = Run(launch);
-  EXPECT_EQ(ended.exit_code, 5);
-  EXPECT_EQ(ended.errors, "b3d-mirror: b_links.b3d: Zugriff verweigert (Fehler 005)\n");
+  EXPECT_EQ(ended.exit_code, 2);
+  EXPECT_EQ(ended.errors, "b3d-mirror: b_links.b3d: Datei nicht gefunden (Fehler 002)\n");
   EXPECT_EQ(ReadFile(InDir("a_rechts.b3d")), "vertex -1,2,3\r\n");
   EXPECT_FALSE(FileExists(InDir("b_rechts.b3d")));
   EXPECT_FALSE(FileExists(InDir("c_rechts.b3d")));
@@ -295,7 +295,6 @@ TEST_F(CommandLineTest, EachFailureEndsWithItsNumberAndOneLine) {
       {{"in.b3d", "nodir/out.b3d"}, 3, "b3d-mirror: nodir/out.b3d: Pfad nicht gefunden (Fehler 003)\n", nullptr},
       {{"in.b3d", "in.b3d"}, 5, "b3d-mirror: in.b3d: Ziel ist die Quelle selbst (Fehler 005)\n", nullptr},
       {{"in.b3d", "./sub/../in.b3d"}, 5, "b3d-mirror: ./sub/../in.b3d: Ziel ist die Quelle selbst (Fehler 005)\n", nullptr},
-      {{"sub", "out.b3d"}, 5, "b3d-mirror: sub: Zugriff verweigert (Fehler 005)\n", "out.b3d"},
       {{"in.b3d", "sub"}, 5, "b3d-mirror: sub: Zugriff verweigert (Fehler 005)\n", nullptr},
       {{"in.b3d", "locked.b3d"}, 5, "b3d-mirror: locked.b3d: Zugriff verweigert (Fehler 005)\n", nullptr},
       {{"socket.b3d", "out.b3d"}, 5, "b3d-mirror: socket.b3d: Zugriff verweigert (Fehler 005)\n", "out.b3d"},
@@ -452,7 +451,8 @@ TEST_F(CommandLineTest, HelpVersionAndWrongCommandLines) {
     const char* first_line;
   };
   const Case cases[] = {
-      {{"in.b3d"}, "b3d-mirror: QUELLE und ZIEL erwartet, aber 1 Name angegeben\n"},
+      {{"-"}, "b3d-mirror: -: als einzelner Name nicht möglich\n"},
+      {{".."}, "b3d-mirror: ..: als einzelner Name nicht möglich\n"},
       {{"in.b3d", "out.b3d", "more.b3d"}, "b3d-mirror: QUELLE und ZIEL erwartet, aber 3 Namen angegeben\n"},
       {{"-v", "in.b3d", "out.b3d"}, "b3d-mirror: unbekannte Option: -v\n"},
       {{"in.b3d", "out.b3d", "--force"}, "b3d-mirror: unbekannte Option: --force\n"},

@@ -40,13 +40,20 @@ TEST(CommandLine, EachFormIsTold) {
       {{"-x", "--version"}, Request::kVersion, nullptr, nullptr},
       {{"--version", "--help"}, Request::kVersion, nullptr, nullptr},
       {{"--help", "--version"}, Request::kHelp, nullptr, nullptr},
-      {{"a"}, Request::kWrongUsage, "a", nullptr},
+      {{"a"}, Request::kOneName, "a", nullptr},
+      {{"Bahnhof/"}, Request::kOneName, "Bahnhof/", nullptr},
+      {{"--", "-x.b3d"}, Request::kOneName, "-x.b3d", nullptr},
+      {{"."}, Request::kWrongUsage, ".", nullptr},
+      {{".."}, Request::kWrongUsage, "..", nullptr},
+      {{"a/.."}, Request::kWrongUsage, "a/..", nullptr},
+      {{"/"}, Request::kWrongUsage, "/", nullptr},
       {{"a", "b", "c"}, Request::kWrongUsage, "a", "b"},
       {{"-x", "a", "b"}, Request::kWrongUsage, "a", "b"},
       {{"a", "b", "--verbose"}, Request::kWrongUsage, "a", "b"},
       {{"--hel"}, Request::kWrongUsage, nullptr, nullptr},
       {{"-"}, Request::kWrongUsage, "-", nullptr},
-      {{"--", "--help"}, Request::kWrongUsage, "--help", nullptr},
+      {{""}, Request::kWrongUsage, "", nullptr},
+      {{"--", "--help"}, Request::kOneName, "--help", nullptr},
   };
   for (const Case& c : cases) {
     std::string what;
@@ -67,11 +74,11 @@ TEST(CommandLine, SlashQuestionIsTheHelpOnWindowsOnly) {
     Request on_linux;
   };
   const Case cases[] = {
-      {{"/?"}, Request::kHelp, Request::kWrongUsage},
+      {{"/?"}, Request::kHelp, Request::kOneName},
       {{"a", "/?"}, Request::kHelp, Request::kConvert},
       {{"/?", "--version"}, Request::kHelp, Request::kVersion},
       {{"--", "/?", "b"}, Request::kConvert, Request::kConvert},
-      {{"/?x"}, Request::kWrongUsage, Request::kWrongUsage},
+      {{"/?x"}, Request::kOneName, Request::kOneName},
       {{"-?"}, Request::kWrongUsage, Request::kWrongUsage},
   };
   for (const Case& c : cases) {
@@ -94,6 +101,48 @@ TEST(CommandLine, AWrongCommandLineSaysWhatIsWrong) {
   CommandLine three = Parse({"a", "b", "c"});
   EXPECT_EQ(three.unknown_option, nullptr);
   EXPECT_EQ(three.names, 3);
+}
+
+// One name alone is refused where it names no entry beside which a twin
+// could go; the line says which.
+TEST(CommandLine, ARefusedSingleNameIsNamed) {
+  CommandLine dot = Parse({"."});
+  EXPECT_EQ(dot.request, Request::kWrongUsage);
+  EXPECT_EQ(Or(dot.refused_name), ".");
+  EXPECT_EQ(Parse({"a", "b", "c"}).refused_name, nullptr);
+}
+
+// With a console of its own the program was given its names by Explorer:
+// each is a source, also two, and none is ever overwritten as a target.
+TEST(CommandLine, NamesGivenToAConsoleOfItsOwnAreAllSources) {
+  struct Case {
+    std::vector<const char*> arguments;
+    Request request;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {{"Weiche links.b3d", "Signal rechts.b3d"}, Request::kDropped,
+       {"Weiche links.b3d", "Signal rechts.b3d"}},
+      {{"a.b3d"}, Request::kDropped, {"a.b3d"}},
+      {{"a", "b", "c"}, Request::kDropped, {"a", "b", "c"}},
+      {{"--", "a", "--"}, Request::kDropped, {"a", "--"}},
+      {{}, Request::kDialogue, {}},  // a double-click: the dialogue
+      {{"--help", "a"}, Request::kHelp, {}},
+      {{"-x", "a"}, Request::kWrongUsage, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> arguments = c.arguments;
+    arguments.insert(arguments.begin(), "b3d-mirror");
+    CommandLine line = ParseCommandLine(static_cast<int>(arguments.size()), arguments.data(),
+                                        host::PlatformKind::kWindows, true);
+    EXPECT_EQ(line.request, c.request) << arguments.size();
+    if (line.request != Request::kDropped) continue;
+    std::vector<std::string> names;
+    for (int i = NextDroppedName(line, 0); i < line.count; i = NextDroppedName(line, i)) {
+      names.push_back(line.arguments[i]);
+    }
+    EXPECT_EQ(names, c.names);
+  }
 }
 
 TEST(CommandLine, OnlyTheDashAloneIsAStandardHandle) {

@@ -27,5 +27,25 @@ TEST(KeyWait, OnlyAfterTheDialogueInAWindowOfItsOwn) {
   for (const Case& c : cases) EXPECT_EQ(WaitsForKeyAtEnd(c.facts), c.waits) << c.way_out;
 }
 
+// Explorer, a shortcut and `start` give the program a console of its own;
+// cmd and PowerShell share theirs; without any console none is counted.
+TEST(KeyWait, AConsoleIsItsOwnWhenItCountsThisProcessAlone) {
+  struct Case {
+    const char* started_by;
+    unsigned long processes;
+    bool wine_terminal;
+    bool own;
+  };
+  const Case cases[] = {
+      {"a drop on the program in Explorer", 1, false, true},
+      {"start, from cmd", 1, false, true},
+      {"cmd", 2, false, false},
+      {"cmd started by a batch file from PowerShell", 3, false, false},
+      {"no console: a service, a pipe from another program", 0, false, false},
+      {"Wine, from the Unix shell's terminal", 1, true, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ConsoleIsItsOwn(c.processes, c.wine_terminal), c.own) << c.started_by;
+}
+
 }  // namespace
 }  // namespace b3d::host

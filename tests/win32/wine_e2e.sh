@@ -127,9 +127,13 @@ case_CommandLineAsLinux() {
   ! grep -q "SIG" help.out || fail "--help names signals"
   win '/?' > slash-help.out || fail "/?: exit $?"
   cmp -s help.out slash-help.out || fail "/? is not the help"
+  # One name alone is a source, its mirror made beside it; "-" is none.
   status=0
   win only-one.b3d > /dev/null 2>&1 || status=$?
-  expect_eq "one name: exit code" 1 "$status"
+  expect_eq "one name that names nothing: exit code" 2 "$status"
+  status=0
+  win - > /dev/null 2>&1 || status=$?
+  expect_eq "- alone: exit code" 1 "$status"
 }
 
 # The exit code and the one line on standard error of a failing run.
@@ -555,19 +559,89 @@ case_SelfAppend() {
   cmp -s s.b3d s.kopie || fail "- SOURCE < SOURCE: the source was cut"
 }
 
-# Started by `start /wait` in a console of its own, the command-line form
-# ends without waiting for a key. (Wine never gives a program a window of
-# its own, so the decision itself is tested apart from Wine as well.)
+# Started by `start /wait` in a console of its own, as Explorer starts a
+# drop: every name is a source, its mirror made beside it, and no name is
+# ever a target. (Wine gives such a console no window, so no key is waited
+# for; the decision itself is tested apart from Wine as well.)
 case_CommandLineOwnConsole() {
   make_object 8 quelle.b3d
-  "$linux" quelle.b3d linux.out
+  make_object 9 zweite.b3d
+  "$linux" quelle.b3d linux-quelle.out
+  "$linux" zweite.b3d linux-zweite.out
+  cp zweite.b3d zweite.kopie
   cp "$exe" b3d-mirror.exe
   give_away
   local status=0
-  timeout 120 "$wine_run" --cmd 'start /wait b3d-mirror.exe quelle.b3d ziel.b3d' \
+  timeout 120 "$wine_run" --cmd 'start /wait b3d-mirror.exe quelle.b3d zweite.b3d' \
     < /dev/null > /dev/null 2>&1 || status=$?
   expect_eq "start /wait: exit code" 0 "$status"
-  cmp -s linux.out ziel.b3d || fail "start /wait: the target differs"
+  cmp -s linux-quelle.out quelle_gespiegelt.b3d || fail "start /wait: the first mirror differs"
+  cmp -s linux-zweite.out zweite_gespiegelt.b3d || fail "start /wait: the second mirror differs"
+  cmp -s zweite.b3d zweite.kopie || fail "start /wait: the second name was written over"
+  # Again: both twins are there now, and neither is replaced.
+  status=0
+  timeout 120 "$wine_run" --cmd 'start /wait b3d-mirror.exe quelle.b3d zweite.b3d' \
+    < /dev/null > /dev/null 2>&1 || status=$?
+  expect_eq "start /wait, twins there: exit code" 5 "$status"
+  cmp -s linux-quelle.out quelle_gespiegelt.b3d || fail "start /wait: a twin was replaced"
+}
+
+# One name from cmd: an object beside itself, a folder beside itself, as
+# the Linux program makes them.
+case_OneNameAndFolder() {
+  make_object 12 signal.b3d
+  mkdir -p Bahnhof/tex Bahnhof/leer
+  make_object 13 Bahnhof/Mast.B3D
+  cp "$here/../../examples/fence.csv" Bahnhof/tex/zaun.csv
+  printf 'PNG\032\000\r\nbytes' > Bahnhof/tex/bild.png
+  printf '; Zug\r\n' > Bahnhof/train.cfg
+  "$linux" signal.b3d linux-signal.out
+  "$linux" Bahnhof linux-Bahnhof 2> /dev/null
+  give_away
+  local status=0
+  win signal.b3d > out.txt 2> err.txt || status=$?
+  expect_eq "one object: exit code" 0 "$status"
+  expect_eq "one object: standard error" "" "$(cat err.txt)"
+  cmp -s linux-signal.out signal_gespiegelt.b3d || fail "one object: the twin differs"
+  status=0
+  win 'Bahnhof\' > out.txt 2> err.txt || status=$?
+  expect_eq "a folder: exit code" 0 "$status"
+  expect_eq "a folder: standard error" "b3d-mirror: 2 Objekte gespiegelt, 2 Dateien kopiert, 0 Fehler" \
+    "$(tr -d '\r' < err.txt)"
+  diff -r linux-Bahnhof Bahnhof_gespiegelt > diff.txt || fail "a folder: $(head -5 diff.txt)"
+  status=0
+  win signal.b3d 2> err.txt || status=$?
+  expect_eq "the twin there: exit code" 5 "$status"
+  expect_eq "the twin there: standard error" \
+    "b3d-mirror: signal_gespiegelt.b3d: gibt es schon (Fehler 005)" "$(tr -d '\r' < err.txt)"
+  status=0
+  win 'Bahnhof\tex\bild.png' 2> err.txt || status=$?
+  expect_eq "a texture: exit code" 5 "$status"
+  expect_eq "a texture: standard error" \
+    "b3d-mirror: Bahnhof\tex\bild.png: kein Objekt (Fehler 005)" "$(tr -d '\r' < err.txt)"
+  status=0
+  win 'Bahnhof' 'Bahnhof\.' > /dev/null 2> err.txt || status=$?
+  expect_eq "the same folder twice: exit code" 5 "$status"
+}
+
+# In cmd, with the code page of a German console: the help in a file and
+# through a pipe is in code page 850, as cmd's tools show it. (Wine's more
+# waits for a key after its first page, also into a file; the program
+# itself reads the pipe here, and copies what is no object as it is.)
+case_HelpInCodePage850() {
+  cp "$exe" b3d-mirror.exe
+  printf '%s\n' "'$wine_run' --cmd 'chcp 850 > nul & b3d-mirror.exe --help > hilfe.txt & b3d-mirror.exe --help | b3d-mirror.exe - durch-pipe.txt'" \
+    'echo EXIT=$?' 'sleep 600' > in-cmd.sh
+  session=b3d-wine-$$-$RANDOM
+  give_away
+  tmux -u new-session -d -s "$session" -x 80 -y 25 -c "$work" "bash in-cmd.sh"
+  wait_for "EXIT="
+  local file
+  for file in hilfe.txt durch-pipe.txt; do
+    grep -q $'keine Konsole f\x81r den Dialog' "$file" || fail "$file: $(grep -a Konsole "$file" | od -c | head -3)"
+    grep -q $'Datentr\x84ger voll' "$file" || fail "$file: no Datentr\\x84ger"
+    ! grep -q $'\xc3' "$file" || fail "$file holds UTF-8"
+  done
 }
 
 "case_$case_name"

@@ -32,6 +32,12 @@ bool WriteToStandardError(const char* text) {
   return WriteToStandardError(reinterpret_cast<const uint8_t*>(text), static_cast<int>(std::strlen(text)));
 }
 
+bool StandardErrorIsTerminal() { return ::isatty(2) == 1; }
+
+bool HasConsoleOfItsOwn() { return false; }
+
+void WaitForKeyInOwnWindow() {}
+
 void EndProcess(uint8_t code) { ::_exit(code); }
 
 }  // namespace b3d::host

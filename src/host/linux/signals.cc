@@ -44,6 +44,14 @@ void OnTermination(int) {
   g_termination = 1;
 }
 
+// Which interrupt stopped a walk.
+volatile std::sig_atomic_t g_walk_interrupt = 0;
+
+void OnWalkInterrupt(int signo) {
+  if (g_walk_interrupt == 0) g_walk_interrupt = signo;
+  g_termination = 1;
+}
+
 void OnContinued(int) {
   g_continued = 1;
 }
@@ -202,6 +210,25 @@ void InstallCommandLineDispositions() {
   for (int s : kInterrupts) ReplaceUnlessIgnored(s, OnEnding, true, SA_ONSTACK);
   for (int s : kEndingSignals) ReplaceUnlessIgnored(s, OnEnding, true, SA_ONSTACK);
   for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) ReplaceUnlessIgnored(s, OnEnding, true, SA_ONSTACK);
+}
+
+// The interrupts set the termination, which every host call then returns.
+void InstallWalkDispositions() {
+  Replace(SIGPIPE, SIG_IGN, false, 0);
+  Replace(SIGXFSZ, SIG_IGN, false, 0);
+  InstallAlternateStack();
+  for (int s : kInterrupts) ReplaceUnlessIgnored(s, OnWalkInterrupt, false, 0);
+  for (int s : kEndingSignals) ReplaceUnlessIgnored(s, OnEnding, true, SA_ONSTACK);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) ReplaceUnlessIgnored(s, OnEnding, true, SA_ONSTACK);
+}
+
+void EndByTheInterrupt() {
+  int signo = g_walk_interrupt != 0 ? g_walk_interrupt : SIGTERM;
+  RemoveReplacementNow();
+  signal(signo, SIG_DFL);
+  Unblock(signo);
+  ::raise(signo);
+  ::_exit(128 + signo);  // not reached: the signal ends the process
 }
 
 bool TerminationSignalled() { return g_termination != 0; }

@@ -19,4 +19,13 @@ struct EndFacts {
 /// closed or the user logs off or Windows shuts down: those end at once.
 bool WaitsForKeyAtEnd(const EndFacts& facts);
 
+/// A console of the program's own: GetConsoleProcessList counts this
+/// process alone on it (`processes`), as when Explorer starts the program
+/// for a drop, a double-click or a shortcut, or `start` does. In a console
+/// that cmd or PowerShell shares it counts them too; with no console at
+/// all it counts none. `wine_terminal`: under Wine, a console with a
+/// window is the Unix terminal the program was started from, which the
+/// shell shares though Wine counts the program alone.
+bool ConsoleIsItsOwn(unsigned long processes, bool wine_terminal);
+
 }  // namespace b3d::host

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "host/win32/code_page.h"
 #include "host/win32/key_wait.h"
 #include "host/win32/signals.h"
 #include "host/win32/terminal.h"
@@ -26,11 +27,27 @@ bool WriteAll(HANDLE handle, const uint8_t* bytes, int count) {
   return true;
 }
 
+// A file or a pipe: see ToCodePage.
+bool WriteInCodePage(HANDLE handle, const uint8_t* bytes, int count) {
+  UINT page = GetConsoleOutputCP();
+  if (PassesUnchanged(page)) return WriteAll(handle, bytes, count);
+  while (count > 0) {
+    char narrow[kWideLineCapacity];
+    int taken = 0;
+    int length = ToCodePage(bytes, count, page, narrow, sizeof narrow, taken);
+    if (length < 0) return WriteAll(handle, bytes, count);
+    if (!WriteAll(handle, reinterpret_cast<const uint8_t*>(narrow), length)) return false;
+    bytes += taken;
+    count -= taken;
+  }
+  return true;
+}
+
 // The program's own texts (the usage, the failure line) are UTF-8. A console shows them in
-// its own code page, so one gets them as UTF-16; a file or a pipe gets the
-// bytes.
+// its own code page, so one gets them as UTF-16; a file or a pipe gets them
+// in that code page.
 bool WriteUtf8(HANDLE handle, const uint8_t* bytes, int count) {
-  if (!IsConsoleHandle(handle)) return WriteAll(handle, bytes, count);
+  if (!IsConsoleHandle(handle)) return WriteInCodePage(handle, bytes, count);
   while (count > 0) {
     wchar_t wide[kWideLineCapacity];
     int part = count < kWideLineCapacity ? count : kWideLineCapacity;
@@ -64,9 +81,7 @@ bool OwnConsole() {
   return GetConsoleWindow() != nullptr && GetConsoleProcessList(processes, 2) == 1 && !UnderWine();
 }
 
-// So that the last words can be read: see WaitsForKeyAtEnd.
-void KeepOwnWindowOpen() {
-  if (!WaitsForKeyAtEnd({DialogueRan(), OwnConsole(), EndingEventReceived()})) return;
+void WaitForKey() {
   HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                              nullptr);
@@ -82,6 +97,11 @@ void KeepOwnWindowOpen() {
   CloseHandle(input);
 }
 
+// So that the last words can be read: see WaitsForKeyAtEnd.
+void KeepOwnWindowOpen() {
+  if (WaitsForKeyAtEnd({DialogueRan(), OwnConsole(), EndingEventReceived()})) WaitForKey();
+}
+
 }  // namespace
 
 bool WriteToStandardOutput(const uint8_t* bytes, int count) {
@@ -95,6 +115,19 @@ bool WriteToStandardError(const uint8_t* bytes, int count) {
 }
 
 bool WriteToStandardError(const char* text) { return WriteToStandardError(Bytes(text), Length(text)); }
+
+bool StandardErrorIsTerminal() { return IsConsoleHandle(GetStdHandle(STD_ERROR_HANDLE)); }
+
+bool HasConsoleOfItsOwn() {
+  DWORD processes[2];
+  DWORD count = GetConsoleProcessList(processes, 2);
+  return ConsoleIsItsOwn(count, UnderWine() && GetConsoleWindow() != nullptr);
+}
+
+// A console without a window (a task run hidden) has no one to press a key.
+void WaitForKeyInOwnWindow() {
+  if (GetConsoleWindow() != nullptr) WaitForKey();
+}
 
 void EndProcess(uint8_t code) {
   KeepOwnWindowOpen();

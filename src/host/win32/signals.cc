@@ -84,6 +84,20 @@ BOOL WINAPI EndAtOnce(DWORD event) {
   EndForCommandLineBreak();
 }
 
+// In the forms for many objects Ctrl-C and Ctrl-Break stop the walk at
+// once: the main thread sees the termination at its next call, or in the
+// read it waits in, says how far it came and ends as Ctrl-C ends Windows'
+// own tools. Closing the window ends it as Windows ends any program.
+BOOL WINAPI StopTheWalk(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
+    RemoveReplacementNow();
+    return FALSE;
+  }
+  Raise(g_termination);
+  if (g_main_thread != nullptr) CancelSynchronousIo(g_main_thread);
+  return TRUE;
+}
+
 // A disk or device failure fails the call; no question is put to the user.
 void FailCriticalErrors() {
   g_saved_error_mode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
@@ -117,6 +131,18 @@ void InstallCommandLineDispositions() {
   FailCriticalErrors();
   g_command_line_break = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   SetConsoleCtrlHandler(EndAtOnce, TRUE);
+}
+
+void InstallWalkDispositions() {
+  FailCriticalErrors();
+  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &g_main_thread,
+                  0, FALSE, DUPLICATE_SAME_ACCESS);
+  SetConsoleCtrlHandler(StopTheWalk, TRUE);
+}
+
+void EndByTheInterrupt() {
+  RemoveReplacementNow();
+  ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
 void InstallRunHandlers() {

@@ -1,0 +1,47 @@
+#include "app/conversion_report.h"
+
+namespace b3d {
+namespace {
+
+// The checkpoints of the source's steps; the others are the target's.
+bool IsSourceStep(Checkpoint at) {
+  return at == Checkpoint::kOpenSource || at == Checkpoint::kCheckSourceEnd ||
+         at == Checkpoint::kReadSourceLine || at == Checkpoint::kCloseSource;
+}
+
+}  // namespace
+
+void PutConversionEnd(LineSink& sink, Conversion& conversion, host::FileHost& files,
+                      const char* source, const char* target) {
+  const RunEnd& end = conversion.End();
+  // A source copied whole that showed nothing to mirror is said to be no
+  // object; the run still ends with 0.
+  if (end.ExitCode() == 0 && !conversion.FoundObject()) {
+    PutNoObjectWarning(sink, source);
+    sink.Flush();
+  }
+  if (end.ExitCode() == 0) {
+    for (int i = 0; const char* attribute = files.AttributeNotKept(i); ++i) {
+      PutAttributeWarning(sink, target, attribute);
+      sink.Flush();
+    }
+    if (const char* left = files.TargetLeftBehind().path) {
+      PutLeftBehindWarning(sink, target, left);
+      sink.Flush();
+    }
+  }
+  if (end.Failed()) {
+    const char* name = IsSourceStep(end.at) ? source : target;
+    bool target_is_source =
+        end.at == Checkpoint::kCreateTarget && conversion.Target().RefusedAsTheSource();
+    host::LeftBehind left = files.TargetLeftBehind();
+    if (left.path != nullptr && left.whole) {
+      PutKeptMirrorLine(sink, target, end.error, left.path);
+    } else {
+      PutFailureLineLeaving(sink, name, end.error, target_is_source, left.path);
+    }
+    sink.Flush();
+  }
+}
+
+}  // namespace b3d
