@@ -1,6 +1,7 @@
 #include "console/screen.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "console/cp437.h"
@@ -115,6 +116,7 @@ void Screen::TakeBack() {
 
 // A glyph into the cell under the cursor, which stays.
 void Screen::PutCell(uint32_t glyph) {
+  assert(row_ >= 1 && row_ <= rows_ && column_ >= 1 && column_ <= columns_);
   cells_[row_ - 1][column_ - 1] = glyph;
   if (!redraw_pending_ && InWindow(row_, column_)) {
     writer_.Cells(row_ - top_ + 1, column_ - left_ + 1, &glyph, 1);

@@ -376,9 +376,9 @@ TEST(Screen, LinesWrittenAtOnceScrollBeneathAWindowThatIsNotAtTheBottom) {
   EXPECT_EQ(s.model().Cell(24, 7), U'9');  // "line 29"
 }
 
-// Once the terminal was larger than 80 by 25, the screen is too; a window
-// that a small terminal moved away from the corner comes back to it when
-// the terminal is again large enough to show that corner with the cursor.
+// A window that a small terminal moved away from the corner comes back to
+// it when the terminal is again large enough to show that corner with the
+// cursor.
 TEST(Screen, AResizeShowsTheCornerAgainWhereTheCursorAllows) {
   ScreenFixture f(100, 30);
   f.screen.Resize(1, 9);

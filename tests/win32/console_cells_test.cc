@@ -111,9 +111,8 @@ struct Console {
     screen.Flush();
   }
   // The console window shows the screen's model in the colour found (the
-  // part of it that the screen's window holds, when the console window is
-  // smaller than 80 by 25); the rest of the buffer is as it was; the cursor
-  // stands where the model has it.
+  // screen has the window's size at the start); the rest of the buffer is
+  // as it was; the cursor stands where the model has it.
   void ExpectWindowIsTheScreen(uint16_t attribute, const std::string& after) {
     const BufferRect& w = buffer.state.window;
     const int top = screen.WindowTop(), left = screen.WindowLeft();
@@ -157,6 +156,8 @@ TEST(ConsoleCells, OnlyTheWindowIsTheScreen) {
       so_far += " [" + std::to_string(step.size()) + " bytes]";
       console.ExpectWindowIsTheScreen(0x1E, so_far);
     }
+    console.screen.Redraw();  // row by row: each row's glyphs, then blanks to its end
+    console.ExpectWindowIsTheScreen(0x1E, so_far + " and a redraw");
   }
 }
 
