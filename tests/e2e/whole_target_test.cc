@@ -81,6 +81,37 @@ TEST_F(WholeTargetTest, AFullFileSystemKeepsTheOldTargetOrLeavesNone) {
   }
 }
 
+// overlayfs with its layers on two file systems: the file's device number
+// differs from its folder's, which decides nothing; the target is renamed
+// over, as on any file system that takes the rename, and the lower layer
+// keeps its file.
+TEST_F(WholeTargetTest, AnOverlayTargetIsRenamedOver) {
+  if (geteuid() != 0) B3D_LACKING("root, to mount a file system");
+  if (std::string lack = StraceCannotTrace(); !lack.empty()) B3D_LACKING(lack);
+  if (std::system("unshare -m --propagation private true 2>/dev/null") != 0) {
+    B3D_LACKING("a mount namespace of its own (unshare -m)");
+  }
+  WriteFile(InDir("in.b3d"), BigObject());
+  const std::string mirror = MirrorOf(BigObject());
+  for (const char* folder : {"lower", "upper", "merged"}) mkdir(InDir(folder).c_str(), 0777);
+  Launch launch;
+  launch.arguments = {"in.b3d", "merged/out.b3d"};
+  launch.wrapper = {
+      "unshare", "-m", "--propagation", "private", "sh", "-c",
+      "mount -t tmpfs tmpfs lower && mount -t tmpfs tmpfs upper && mkdir upper/u upper/w && "
+      "printf old > lower/out.b3d && "
+      "mount -t overlay overlay -o lowerdir=lower,upperdir=upper/u,workdir=upper/w merged || exit 99; "
+      "strace -qq -o trace -e trace=renameat,renameat2,pwrite64 \"$0\" \"$@\"; code=$?; "
+      "cat merged/out.b3d > merged.b3d; cat lower/out.b3d > lower.b3d; exit $code"};
+  Ended ended = Run(launch);
+  ASSERT_NE(ended.exit_code, 99) << "no overlayfs";
+  EXPECT_EQ(ended.exit_code, 0) << ended.errors;
+  EXPECT_NE(ReadFile(InDir("trace")).find("\"out.b3d\") = 0"), std::string::npos) << ReadFile(InDir("trace"));
+  EXPECT_EQ(ReadFile(InDir("trace")).find("pwrite64"), std::string::npos);
+  EXPECT_TRUE(ReadFile(InDir("merged.b3d")) == mirror);
+  EXPECT_EQ(ReadFile(InDir("lower.b3d")), "old");
+}
+
 // ------------------------------------------------------------- links
 
 TEST_F(WholeTargetTest, ATargetWithTwoHardLinksIsWrittenInPlace) {
