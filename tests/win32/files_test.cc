@@ -191,16 +191,27 @@ TEST_F(Win32FilesTest, OneTargetIsReplacedAtATime) {
 
 // A file with a second name is written in place, so that both names keep
 // showing the same file.
-TEST_F(Win32FilesTest, ATargetWithTwoNamesIsWrittenInPlace) {
-  Put("ziel.b3d", "alt");
-  ASSERT_TRUE(CreateHardLinkW(Wide(dir_ + "zweiter.b3d").c_str(), Wide(dir_ + "ziel.b3d").c_str(), nullptr));
-  IoResult target = Create("ziel.b3d");
-  ASSERT_EQ(target.error, 0);
-  EXPECT_EQ(TemporaryFiles(dir_), 0);
-  EXPECT_EQ(Content("ziel.b3d"), "");
-  files_.Write(target.value, reinterpret_cast<const uint8_t*>("neu"), 3);
-  EXPECT_EQ(files_.Close(target.value, true), 0);
-  EXPECT_EQ(Content("zweiter.b3d"), "neu");
+// A target with a second name keeps both: the whole mirror waits in a
+// temporary file and is written over it only at a whole close; a close
+// that is not whole leaves it as it was.
+TEST_F(Win32FilesTest, ATargetWithTwoNamesIsWrittenOverOnlyAtAWholeClose) {
+  for (bool whole : {true, false}) {
+    SCOPED_TRACE(whole ? "whole" : "not whole");
+    DeleteFileW(Wide(dir_ + "zweiter.b3d").c_str());
+    Put("ziel.b3d", "die alte, längere Zieldatei");
+    ASSERT_TRUE(CreateHardLinkW(Wide(dir_ + "zweiter.b3d").c_str(), Wide(dir_ + "ziel.b3d").c_str(), nullptr));
+    IoResult target = Create("ziel.b3d");
+    ASSERT_EQ(target.error, 0);
+    EXPECT_EQ(TemporaryFiles(dir_), 1);
+    EXPECT_EQ(files_.Write(target.value, reinterpret_cast<const uint8_t*>("neu"), 3).value, 3);
+    EXPECT_EQ(Content("ziel.b3d"), "die alte, längere Zieldatei");
+    EXPECT_EQ(files_.Close(target.value, whole), 0);
+    const char* now = whole ? "neu" : "die alte, längere Zieldatei";
+    EXPECT_EQ(Content("ziel.b3d"), now);
+    EXPECT_EQ(Content("zweiter.b3d"), now);
+    EXPECT_EQ(TemporaryFiles(dir_), 0);
+    EXPECT_EQ(files_.TargetLeftBehind().path, nullptr);
+  }
 }
 
 TEST_F(Win32FilesTest, FailuresHaveTheirNumbers) {

@@ -158,7 +158,13 @@ IoResult Win32Files::Create(const uint8_t* name, int length, NameEncoding encodi
   if (GetFileType(opened) != FILE_TYPE_DISK) return taken;
   Replacement replacement = BeginReplacement(g_wide, opened);
   if (replacement.handle != nullptr) {
-    Close(taken.value, false);
+    // Written over in place at the close, the old file's handle is the
+    // replacement's; else nothing was written through it.
+    if (ReplacesInPlace()) {
+      slots_[taken.value] = nullptr;
+    } else {
+      Close(taken.value, false);
+    }
     return Take(replacement.handle, FileStep::kCreate);
   }
   if (replacement.error != 0 || !SetEndOfFile(opened)) {
@@ -268,9 +274,8 @@ bool Win32Files::HoldsMoreThanRead(int handle) {
          at.QuadPart < size.QuadPart;
 }
 
-// ReplaceFileW keeps the old file's attributes and security, and nothing
-// is written over a target in place from a kept copy: nothing is left.
-LeftBehind Win32Files::TargetLeftBehind() { return {}; }
+// ReplaceFileW keeps the old file's attributes and security.
+LeftBehind Win32Files::TargetLeftBehind() { return ReplacementLeftBehind(); }
 
 const char* Win32Files::AttributeNotKept(int) { return nullptr; }
 

@@ -21,6 +21,16 @@ HANDLE g_handle = nullptr;
 bool g_marked = false;  // the temporary file goes with its last handle
 DWORD g_attributes = INVALID_FILE_ATTRIBUTES;
 volatile LONG g_recorded = 0;
+// A target no rename can keep (a second name): its own handle, written over
+// from the temporary file at the close; and the temporary folder, where
+// the target's folder takes no file.
+HANDLE g_target = nullptr;
+wchar_t g_temporary_folder[kPathCapacity];
+// What the last replacement left behind, for the failure line (UTF-8).
+char g_left[kPathCapacity * 3];
+LeftBehind g_left_behind;
+constexpr DWORD kCopyBlock = 64 * 1024;
+unsigned char g_copy_block[kCopyBlock];
 
 // The file the name finally is: past links when it exists already.
 bool FindFinalName(const wchar_t* name, HANDLE existing) {
@@ -42,14 +52,14 @@ void AppendHex(wchar_t*& at, unsigned long value) {
   while (count > 0) *at++ = digits[--count];
 }
 
-// ".b3d-PID-N" in the final name's folder.
-bool MakeTemporaryName(int attempt) {
+// ".b3d-PID-N" in the folder of the full name `beside`.
+bool MakeTemporaryName(const wchar_t* beside, int attempt) {
   DWORD folder_end = 0;
-  for (DWORD i = 0; g_final[i] != L'\0'; ++i) {
-    if (g_final[i] == L'\\' || g_final[i] == L'/') folder_end = i + 1;
+  for (DWORD i = 0; beside[i] != L'\0'; ++i) {
+    if (beside[i] == L'\\' || beside[i] == L'/') folder_end = i + 1;
   }
   if (folder_end == 0 || folder_end + 32 >= kPathCapacity) return false;
-  for (DWORD i = 0; i < folder_end; ++i) g_temporary[i] = g_final[i];
+  for (DWORD i = 0; i < folder_end; ++i) g_temporary[i] = beside[i];
   wchar_t* at = g_temporary + folder_end;
   for (const wchar_t* p = L".b3d-"; *p != L'\0'; ++p) *at++ = *p;
   AppendHex(at, GetCurrentProcessId());
@@ -120,41 +130,144 @@ DWORD Replace() {
 
 }  // namespace
 
+// The temporary file in the folder of `beside`, made exclusively, read and
+// written, marked for deletion. Null with `error` set when none is made.
+HANDLE MakeTemporary(const wchar_t* beside, DWORD& error) {
+  error = ERROR_FILE_EXISTS;
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    if (!MakeTemporaryName(beside, attempt)) {
+      error = ERROR_FILENAME_EXCED_RANGE;
+      return nullptr;
+    }
+    HANDLE made = CreateFileW(g_temporary, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (made != INVALID_HANDLE_VALUE) {
+      g_handle = made;
+      g_marked = MarkForDeletion(made, true);
+      InterlockedExchange(&g_recorded, 1);
+      return made;
+    }
+    error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return nullptr;
+  }
+  return nullptr;
+}
+
+// A target no rename can keep gets its mirror whole in a temporary file,
+// in its own folder where one may be made there, else in the temporary
+// folder; it is written over at the close. Null where neither can be made:
+// the target is then written in place as it comes.
+Replacement BeginInPlace(HANDLE target, bool try_folder) {
+  DWORD error = 0;
+  HANDLE made = try_folder ? MakeTemporary(g_final, error) : nullptr;
+  if (made == nullptr && (!try_folder || WritesInPlace(error))) {
+    DWORD length = GetTempPathW(kPathCapacity, g_temporary_folder);
+    if (length > 0 && length < kPathCapacity) made = MakeTemporary(g_temporary_folder, error);
+  }
+  if (made == nullptr) return {};
+  g_target = target;
+  return {made, 0};
+}
+
 Replacement BeginReplacement(const wchar_t* name, void* existing) {
   // One replacement at a time: a second one, begun while the first is
   // open, is refused as a file too many rather than written in place,
   // which would lose the whole-target guarantee without a word.
   if (g_handle != nullptr || g_recorded != 0) return {nullptr, ERROR_TOO_MANY_OPEN_FILES};
   g_attributes = INVALID_FILE_ATTRIBUTES;
+  g_left_behind = {};
+  bool second_name = false;
   if (existing != nullptr) {
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(existing, &info)) return {nullptr, GetLastError()};
-    if (info.nNumberOfLinks > 1) return {};
+    second_name = info.nNumberOfLinks > 1;
     g_attributes = info.dwFileAttributes;
   }
   if (!FindFinalName(name, existing)) return {};
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    if (!MakeTemporaryName(attempt)) return {};
-    HANDLE made = CreateFileW(g_temporary, GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (made != INVALID_HANDLE_VALUE) {
-      g_handle = made;
-      g_marked = MarkForDeletion(made, true);
-      InterlockedExchange(&g_recorded, 1);
-      return {made, 0};
-    }
-    DWORD error = GetLastError();
-    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
-    return {nullptr, WritesInPlace(error) ? 0 : error};
-  }
-  return {};
+  if (second_name) return BeginInPlace(existing, true);
+  DWORD error = 0;
+  if (HANDLE made = MakeTemporary(g_final, error)) return {made, 0};
+  if (!WritesInPlace(error)) return {nullptr, error};
+  return existing != nullptr ? BeginInPlace(existing, false) : Replacement{};
 }
 
+bool ReplacesInPlace() { return g_handle != nullptr && g_target != nullptr; }
+
 bool IsReplacement(void* handle) { return handle != nullptr && handle == g_handle; }
+
+// The temporary file's full name, for the user, as UTF-8 and without the
+// \\?\ in front of a drive path.
+void NoteLeftBehind(bool whole) {
+  const wchar_t* shown = g_temporary;
+  if (shown[0] == L'\\' && shown[1] == L'\\' && shown[2] == L'?' && shown[3] == L'\\' && shown[5] == L':') shown += 4;
+  if (WideCharToMultiByte(CP_UTF8, 0, shown, -1, g_left, sizeof g_left, nullptr, nullptr) > 0) {
+    g_left_behind = {g_left, whole};
+  }
+}
+
+DWORD Seek(HANDLE handle, LONGLONG to) {
+  LARGE_INTEGER at;
+  at.QuadPart = to;
+  return SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) ? 0 : GetLastError();
+}
+
+// Room for the mirror, taken before a byte of the target is written over,
+// its length kept: a full disk shows here.
+DWORD Reserve(LONGLONG length) {
+  LARGE_INTEGER old;
+  if (!GetFileSizeEx(g_target, &old)) return GetLastError();
+  if (length <= old.QuadPart) return 0;  // a smaller allocation would cut the file
+  FILE_ALLOCATION_INFO allocation;
+  allocation.AllocationSize.QuadPart = length;
+  if (SetFileInformationByHandle(g_target, FileAllocationInfo, &allocation, sizeof allocation)) return 0;
+  DWORD error = GetLastError();
+  return error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ? 0 : error;
+}
+
+DWORD CopyAll(LONGLONG length) {
+  if (DWORD error = Seek(g_handle, 0)) return error;
+  if (DWORD error = Seek(g_target, 0)) return error;
+  for (LONGLONG done = 0; done < length;) {
+    DWORD got = 0;
+    if (!ReadFile(g_handle, g_copy_block, kCopyBlock, &got, nullptr)) return GetLastError();
+    if (got == 0) return ERROR_HANDLE_EOF;
+    for (DWORD put = 0; put < got;) {
+      DWORD wrote = 0;
+      if (!WriteFile(g_target, g_copy_block + put, got - put, &wrote, nullptr)) return GetLastError();
+      if (wrote == 0) return ERROR_DISK_FULL;
+      put += wrote;
+    }
+    done += got;
+  }
+  if (DWORD error = Seek(g_target, length)) return error;
+  if (!SetEndOfFile(g_target)) return GetLastError();
+  return FlushFileBuffers(g_target) ? 0 : GetLastError();
+}
+
+// The whole mirror over the target written in place. A failure while it is
+// copied keeps the temporary file, its mark for deletion taken off, so that
+// nothing is lost.
+DWORD CopyOver() {
+  LARGE_INTEGER length;
+  if (!GetFileSizeEx(g_handle, &length)) return GetLastError();
+  if (DWORD error = Reserve(length.QuadPart)) return error;
+  DWORD error = CopyAll(length.QuadPart);
+  if (error != 0 && (!g_marked || MarkForDeletion(g_handle, false))) {
+    g_marked = false;
+    InterlockedExchange(&g_recorded, 0);
+    NoteLeftBehind(true);
+  }
+  return error;
+}
 
 // The file's data reaches the disk before it takes the name, and the move
 // is written through (MOVEFILE_WRITE_THROUGH).
 unsigned long CompleteReplacement() {
+  if (g_target != nullptr) {
+    DWORD error = CopyOver();
+    AbandonReplacement();  // the temporary file goes, unless it was kept
+    return error;
+  }
   DWORD error = 0;
   if (!FlushFileBuffers(g_handle)) error = GetLastError();
   if (error == 0 && g_marked && !MarkForDeletion(g_handle, false)) error = GetLastError();
@@ -174,8 +287,12 @@ void AbandonReplacement() {
   if (g_handle != nullptr) CloseHandle(g_handle);
   g_handle = nullptr;
   g_marked = false;
+  if (g_target != nullptr) CloseHandle(g_target);
+  g_target = nullptr;
   RemoveReplacementNow();
 }
+
+LeftBehind ReplacementLeftBehind() { return g_left_behind; }
 
 // Opened with FILE_SHARE_DELETE, the file can be removed while the main
 // thread still holds it: it goes when the last handle closes. One marked

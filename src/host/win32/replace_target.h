@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/files.h"
+
 namespace b3d::host {
 
 // A target that is a disk file, or names none yet, is written into a
@@ -27,6 +29,14 @@ struct Replacement {
 /// made there, or the old file has more than one link. While another
 /// replacement is open, ERROR_TOO_MANY_OPEN_FILES.
 Replacement BeginReplacement(const wchar_t* name, void* existing);
+
+/// Whether the replacement under way writes the whole mirror over the old
+/// file at the close (it has a second name, or its folder takes no new
+/// file); the replacement then holds the old file's handle, `existing`.
+bool ReplacesInPlace();
+
+/// What the last replacement left behind, for the run to name.
+LeftBehind ReplacementLeftBehind();
 
 /// Whether `handle` is the temporary file of the replacement under way.
 bool IsReplacement(void* handle);
