@@ -704,7 +704,7 @@ TEST_F(WholeTargetTest, AclsAndExtendedAttributesSurviveARun) {
 }
 
 // An attribute the new file cannot take fails nothing: the command line
-// names it, and the run ends with 0.
+// names it ("*" for a list that could not be read), and the run ends with 0.
 TEST_F(WholeTargetTest, AnAttributeThatCannotBeKeptIsNamed) {
   if (std::string lack = StraceCannotInject(); !lack.empty()) B3D_LACKING(lack);
   WriteFile(InDir("in.b3d"), "vertex 1,2,3\r\n");
@@ -712,13 +712,22 @@ TEST_F(WholeTargetTest, AnAttributeThatCannotBeKeptIsNamed) {
   if (setxattr(InDir("out.b3d").c_str(), "user.comment", "keepme", 6, 0) != 0) {
     B3D_LACKING("user attributes on the test's file system");
   }
-  Launch launch;
-  launch.arguments = {"in.b3d", "out.b3d"};
-  launch.wrapper = {"strace", "-o", "/dev/null", "-qq", "-e", "inject=fsetxattr:error=EPERM"};
-  Ended ended = Run(launch);
-  EXPECT_EQ(ended.exit_code, 0);
-  EXPECT_EQ(ended.errors, "b3d-mirror: out.b3d: Attribut user.comment nicht übernommen\n");
-  EXPECT_EQ(ReadFile(InDir("out.b3d")), "vertex -1,2,3\r\n");
+  struct Case {
+    const char* fault;
+    const char* attribute;
+  };
+  for (Case c : {Case{"inject=fsetxattr:error=EPERM", "user.comment"}, Case{"inject=flistxattr:error=EIO", "*"}}) {
+    SCOPED_TRACE(c.fault);
+    WriteFile(InDir("out.b3d"), kOld);
+    ASSERT_EQ(setxattr(InDir("out.b3d").c_str(), "user.comment", "keepme", 6, 0), 0);
+    Launch launch;
+    launch.arguments = {"in.b3d", "out.b3d"};
+    launch.wrapper = {"strace", "-o", "/dev/null", "-qq", "-e", c.fault};
+    Ended ended = Run(launch);
+    EXPECT_EQ(ended.exit_code, 0);
+    EXPECT_EQ(ended.errors, std::string("b3d-mirror: out.b3d: Attribut ") + c.attribute + " nicht übernommen\n");
+    EXPECT_EQ(ReadFile(InDir("out.b3d")), "vertex -1,2,3\r\n");
+  }
 }
 
 // ---------------------------------------------------- in place, whole

@@ -375,7 +375,9 @@ void CopyAttributes() {
   while ((listed = ::flistxattr(g_old, g_attribute_names, sizeof g_attribute_names)) < 0 && errno == EINTR) {
   }
   if (listed < 0) {
-    if (errno == ERANGE) NoteNotKept("*");
+    // A file system without attributes has none to keep; a list that
+    // cannot be read, or is too long, leaves all of them out.
+    if (errno != ENOTSUP) NoteNotKept("*");
     return;
   }
   for (ssize_t at = 0; at < listed; at += static_cast<ssize_t>(std::strlen(g_attribute_names + at)) + 1) {
