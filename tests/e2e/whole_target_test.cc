@@ -112,6 +112,33 @@ TEST_F(WholeTargetTest, AnOverlayTargetIsRenamedOver) {
   EXPECT_EQ(ReadFile(InDir("lower.b3d")), "old");
 }
 
+// Without /proc a file without a name could not be named at the end: the
+// temporary file is named from the start, and removed as ever. (The
+// sanitizers' runtime reads /proc itself.)
+#ifndef B3D_SANITIZED
+TEST_F(WholeTargetTest, WithoutProcTheTemporaryFileIsNamedFromTheStart) {
+  if (geteuid() != 0) B3D_LACKING("root, to mount a file system");
+  if (std::system("unshare -m --propagation private true 2>/dev/null") != 0) {
+    B3D_LACKING("a mount namespace of its own (unshare -m)");
+  }
+  WriteFile(InDir("in.b3d"), "vertex 1,2,3\r\n");
+  for (bool old_target : {true, false}) {
+    SCOPED_TRACE(old_target ? "an old target" : "a new target");
+    unlink(InDir("out.b3d").c_str());
+    if (old_target) WriteFile(InDir("out.b3d"), kOld);
+    Launch launch;
+    launch.arguments = {"in.b3d", "out.b3d"};
+    launch.wrapper = {"unshare", "-m", "--propagation", "private", "sh", "-c",
+                      "mount -t tmpfs tmpfs /proc || exit 99; \"$0\" \"$@\""};
+    Ended ended = Run(launch);
+    ASSERT_NE(ended.exit_code, 99);
+    EXPECT_EQ(ended.exit_code, 0) << ended.errors;
+    EXPECT_EQ(ReadFile(InDir("out.b3d")), "vertex -1,2,3\r\n");
+    EXPECT_EQ(TemporaryFiles(dir_), std::vector<std::string>{});
+  }
+}
+#endif  // B3D_SANITIZED
+
 // ------------------------------------------------------------- links
 
 TEST_F(WholeTargetTest, ATargetWithTwoHardLinksIsWrittenInPlace) {

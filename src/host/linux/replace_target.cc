@@ -294,10 +294,20 @@ int CreateNamed(int folder, mode_t mode) {
   return -1;
 }
 
+// A file without a name can be given one later through /proc (by its
+// descriptor alone only with a right most runs lack): without /proc, the
+// temporary file is named from the start.
+bool CanNameLater() { return ::access("/proc/self/fd", X_OK) == 0; }
+
 // The temporary file in `folder`, which it then owns: without a name where
 // the file system offers that, else named. -1 with errno set.
 int MakeTemporary(int folder, mode_t mode) {
-  int fd = OpenAt(folder, ".", O_TMPFILE | O_RDWR, mode);
+  int fd = -1;
+  if (CanNameLater()) {
+    fd = OpenAt(folder, ".", O_TMPFILE | O_RDWR, mode);
+  } else {
+    errno = EOPNOTSUPP;
+  }
   if (fd < 0 && NoUnnamedFiles(errno)) fd = CreateNamed(folder, mode);
   if (fd < 0) return -1;
   g_fd = fd;
