@@ -78,7 +78,7 @@ bool CommandLineRun::Bind(LineFile& file, const char* name, Checkpoint at) {
     conversion_.FailAt(host::kFileNotFound, at);
     return false;
   }
-  file.BindWhole(NameBytes(name), NameLength(name), host::NameEncoding::kUtf8);
+  file.BindWithoutCopy(NameBytes(name), NameLength(name), host::NameEncoding::kUtf8);
   return true;
 }
 

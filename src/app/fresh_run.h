@@ -12,10 +12,7 @@ namespace b3d {
 template <typename Run>
 class FreshRun {
  public:
-  FreshRun() : run_(*::new (static_cast<void*>(storage_)) Run()) {
-    assert(!in_use_);
-    in_use_ = true;
-  }
+  FreshRun() : run_(Make()) {}
   ~FreshRun() {
     run_.~Run();
     in_use_ = false;
@@ -26,6 +23,13 @@ class FreshRun {
   Run* operator->() { return &run_; }
 
  private:
+  // Zeroed, then made, as fixed storage of its own would be.
+  static Run& Make() {
+    assert(!in_use_);
+    in_use_ = true;
+    return *::new (static_cast<void*>(storage_)) Run();
+  }
+
   alignas(Run) static inline unsigned char storage_[sizeof(Run)];
   static inline bool in_use_ = false;
   Run& run_;

@@ -131,8 +131,10 @@ void ManyRun::OnEarlyCtrlZ(uint64_t number) {
 // to the next. A target not closed whole is not left behind.
 void ManyRun::MirrorObject() {
   conversion_.Begin();
-  conversion_.Source().BindWhole(Bytes(g_source.Text()), g_source.Length(), host::NameEncoding::kUtf8);
-  conversion_.Target().BindWhole(Bytes(g_target.Text()), g_target.Length(), host::NameEncoding::kUtf8);
+  conversion_.Source().BindWithoutCopy(Bytes(g_source.Text()), g_source.Length(),
+                                       host::NameEncoding::kUtf8);
+  conversion_.Target().BindWithoutCopy(Bytes(g_target.Text()), g_target.Length(),
+                                       host::NameEncoding::kUtf8);
   conversion_.WatchWith(*this);
   conversion_.ChooseFormat(Bytes(g_source.Text()), g_source.Length(), Bytes(g_target.Text()),
                            g_target.Length());

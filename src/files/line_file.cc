@@ -15,10 +15,10 @@ void LineFile::Fail(host::DosError error) {
 
 void LineFile::Bind(const LineText& name, host::NameEncoding encoding) {
   name_ = name;  // used whole, as typed
-  BindWhole(name_.Bytes(), name_.Length(), encoding);
+  BindWithoutCopy(name_.Bytes(), name_.Length(), encoding);
 }
 
-void LineFile::BindWhole(const uint8_t* name, int length, host::NameEncoding encoding) {
+void LineFile::BindWithoutCopy(const uint8_t* name, int length, host::NameEncoding encoding) {
   assert(length >= 0 && (length == 0 || name != nullptr));
   name_bytes_ = name;
   name_length_ = length;
@@ -26,7 +26,7 @@ void LineFile::BindWhole(const uint8_t* name, int length, host::NameEncoding enc
   bound_ = true;
 }
 
-bool LineFile::OpenStandard(int handle) {
+bool LineFile::OpenStandardIfUnnamed(int handle) {
   if (name_length_ != 0) return false;
   handle_ = handle;
   standard_handle_ = true;
@@ -38,7 +38,7 @@ bool LineFile::OpenStandard(int handle) {
 void LineFile::OpenForReading() {
   BeginStep();
   if (!bound_) return Fail(host::kFileNotAssigned);
-  if (!OpenStandard(host::kStandardInput)) {
+  if (!OpenStandardIfUnnamed(host::kStandardInput)) {
     host::IoResult opened = host_->OpenForReading(name_bytes_, name_length_, name_encoding_);
     if (!Succeeded(opened)) return;
     handle_ = opened.value;
@@ -61,7 +61,7 @@ void LineFile::Create(const LineFile* apart_from) {
   host::FileIdentity keep;
   if (apart_from != nullptr && apart_from->mode_ == Mode::kReading) keep = apart_from->identity_;
   host::FileIdentity mine;
-  if (OpenStandard(host::kStandardOutput)) {
+  if (OpenStandardIfUnnamed(host::kStandardOutput)) {
     if (host::DosError error = host_->Identify(handle_, mine)) return Fail(error);
     if (host::SameRegularFile(mine, keep)) {
       refused_as_source_ = true;

@@ -57,9 +57,9 @@ class LineFile {
   /// name stands for the standard input (reading) or standard output
   /// (writing).
   void Bind(const LineText& name, host::NameEncoding encoding);
-  /// Binds `length` bytes at `name`, used whole, without a copy: the caller
+  /// The same for `length` bytes at `name`, without a copy: the caller
   /// keeps them for as long as the file is used (a command-line argument).
-  void BindWhole(const uint8_t* name, int length, host::NameEncoding encoding);
+  void BindWithoutCopy(const uint8_t* name, int length, host::NameEncoding encoding);
   /// Opens the file and learns which file it is; a file whose identity
   /// cannot be read is not opened.
   void OpenForReading();
@@ -217,7 +217,9 @@ class LineFile {
   void PutBytes(const uint8_t* bytes, int length);
   void WriteBuffer();
   void WriteBlock();
-  bool OpenStandard(int handle);
+  /// An empty name stands for the standard handle `handle`: true when the
+  /// file takes it.
+  bool OpenStandardIfUnnamed(int handle);
 
   host::FileHost* host_;
   IoStatus* status_;

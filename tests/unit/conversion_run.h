@@ -22,8 +22,8 @@ inline std::string ConvertedInMemory(const std::string& source, Format format,
   const std::string name = format == Format::kB3d ? "in.b3d" : format == Format::kCsv ? "in.csv" : "in";
   const auto* bytes = reinterpret_cast<const uint8_t*>(name.data());
   conversion->ChooseFormat(bytes, static_cast<int>(name.size()), nullptr, 0);
-  conversion->Source().BindWhole(bytes, static_cast<int>(name.size()), host::NameEncoding::kUtf8);
-  conversion->Target().BindWhole(reinterpret_cast<const uint8_t*>("out"), 3, host::NameEncoding::kUtf8);
+  conversion->Source().BindWithoutCopy(bytes, static_cast<int>(name.size()), host::NameEncoding::kUtf8);
+  conversion->Target().BindWithoutCopy(reinterpret_cast<const uint8_t*>("out"), 3, host::NameEncoding::kUtf8);
   EXPECT_TRUE(conversion->OpenSource() && conversion->CreateTarget() && conversion->Convert() &&
               conversion->CloseFiles());
   EXPECT_FALSE(conversion->End().Failed());

@@ -91,7 +91,7 @@ bool SameEnd(const RunEnd& a, const RunEnd& b) {
 const uint8_t* Bytes(const char* text) { return reinterpret_cast<const uint8_t*>(text); }
 
 void Bind(LineFile& file, const char* name) {
-  file.BindWhole(Bytes(name), static_cast<int>(std::strlen(name)), host::NameEncoding::kUtf8);
+  file.BindWithoutCopy(Bytes(name), static_cast<int>(std::strlen(name)), host::NameEncoding::kUtf8);
 }
 
 TEST(Conversion, ASecondConversionIsMadeAsAFirst) {

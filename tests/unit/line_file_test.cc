@@ -560,11 +560,11 @@ TEST(LineFile, ANameBoundWholeReachesThePlatformWhole) {
   IoStatus io;
   LineFile source(files, io);
   std::string name(300, 'n');
-  source.BindWhole(reinterpret_cast<const uint8_t*>(name.data()), static_cast<int>(name.size()), kUtf8);
+  source.BindWithoutCopy(reinterpret_cast<const uint8_t*>(name.data()), static_cast<int>(name.size()), kUtf8);
   source.OpenForReading();
   EXPECT_EQ(files.last_name, name);
   LineFile standard(files, io);
-  standard.BindWhole(nullptr, 0, kUtf8);
+  standard.BindWithoutCopy(nullptr, 0, kUtf8);
   standard.OpenForReading();
   EXPECT_EQ(files.opens, 1);  // the empty name is the standard input
   EXPECT_EQ(io.last_io_error, 0);
@@ -596,7 +596,7 @@ TEST(LineFile, ANamesEncodingReachesThePlatformWithIt) {
     IoStatus io;
     LineFile source(files, io), target(files, io);
     const uint8_t name[] = {'B', 0x84, 'u', 'm', 'e'};
-    source.BindWhole(name, 5, encoding);
+    source.BindWithoutCopy(name, 5, encoding);
     source.OpenForReading();
     EXPECT_EQ(files.last_encoding, encoding);
     files.last_encoding = encoding == NameEncoding::kUtf8 ? NameEncoding::kCodePage437 : NameEncoding::kUtf8;
