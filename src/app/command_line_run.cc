@@ -23,14 +23,10 @@ int NameLength(const char* name) {
   return NamesStandardHandle(name) ? 0 : static_cast<int>(std::strlen(name));
 }
 
-class CommandLineRun final : public ConversionWatcher {
+class CommandLineRun {
  public:
   /// The exit code the run ended with.
   uint8_t Run(const char* source, const char* target);
-  /// Standard error names a line too long to be mirrored.
-  void OnLongLine(uint64_t number) override;
-  /// And a Ctrl-Z that ended the source before its last byte.
-  void OnEarlyCtrlZ(uint64_t number) override;
 
  private:
   bool Bind(LineFile& file, const char* name, Checkpoint at);
@@ -42,6 +38,7 @@ class CommandLineRun final : public ConversionWatcher {
   const char* source_ = nullptr;
   const char* target_ = nullptr;
   StandardErrorLine error_line_;
+  ConversionWarnings warnings_;  // a line too long to be mirrored, an early Ctrl-Z
 };
 
 uint8_t CommandLineRun::Run(const char* source, const char* target) {
@@ -57,18 +54,9 @@ uint8_t CommandLineRun::Run(const char* source, const char* target) {
 bool CommandLineRun::Convert() {
   conversion_.ChooseFormat(NameBytes(source_), NameLength(source_), NameBytes(target_),
                            NameLength(target_));
-  conversion_.WatchWith(*this);
+  warnings_.Watch(error_line_, source_);
+  conversion_.WatchWith(warnings_);
   return conversion_.Convert();
-}
-
-void CommandLineRun::OnLongLine(uint64_t number) {
-  PutLongLineWarning(error_line_, source_, number);
-  error_line_.Flush();
-}
-
-void CommandLineRun::OnEarlyCtrlZ(uint64_t number) {
-  PutCtrlZWarning(error_line_, source_, number);
-  error_line_.Flush();
 }
 
 // "-" is the standard handle, as the empty name is in the dialogue; an

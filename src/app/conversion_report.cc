@@ -11,6 +11,16 @@ bool IsSourceStep(Checkpoint at) {
 
 }  // namespace
 
+void ConversionWarnings::OnLongLine(uint64_t number) {
+  PutLongLineWarning(*sink_, source_, number);
+  sink_->Flush();
+}
+
+void ConversionWarnings::OnEarlyCtrlZ(uint64_t number) {
+  PutCtrlZWarning(*sink_, source_, number);
+  sink_->Flush();
+}
+
 void PutConversionEnd(LineSink& sink, Conversion& conversion, host::FileHost& files,
                       const char* source, const char* target) {
   const RunEnd& end = conversion.End();

@@ -58,12 +58,40 @@ char g_twin[host::kLongestPath];
 const uint8_t* Bytes(const char* text) { return reinterpret_cast<const uint8_t*>(text); }
 int Length(const char* text) { return static_cast<int>(std::strlen(text)); }
 
+// Standard error with the progress line on it: whatever else is written
+// there first clears that line, which is drawn anew at a later entry.
+class ErrorLines final : public LineSink {
+ public:
+  void Start(LineSink& out) { out_ = &out; }
+  void Put(const char* bytes, int count) override {
+    Clear();
+    out_->Put(bytes, count);
+  }
+  void Flush() override { out_->Flush(); }
+  void Draw(uint64_t done, const char* name) {
+    columns_ = PutProgressLine(*out_, done, 0, name, columns_);
+    out_->Flush();
+  }
+  bool Drawn() const { return columns_ != 0; }
+  void Clear() {
+    if (columns_ == 0) return;
+    ClearProgressLine(*out_, columns_);
+    out_->Flush();
+    columns_ = 0;
+  }
+
+ private:
+  LineSink* out_ = nullptr;
+  int columns_ = 0;  // what the progress line shows now
+};
+
 // The state of one run of the forms for many objects: one conversion,
 // begun anew for each object, and the tally.
-class ManyRun final : public ConversionWatcher {
+class ManyRun final {
  public:
   void Start(const ManyRunPlaces& places) {
     places_ = &places;
+    errors_.Start(places.errors);
     started_ = host::MonotonicMilliseconds();
   }
 
@@ -78,9 +106,6 @@ class ManyRun final : public ConversionWatcher {
   bool Over() const { return stopped_ || tally_.Ended(); }
   bool IsFolder(const char* name) { return folders_.IsFolder(name); }
 
-  void OnLongLine(uint64_t number) override;
-  void OnEarlyCtrlZ(uint64_t number) override;
-
  private:
   char Separator() const { return places_->platform == host::PlatformKind::kWindows ? '\\' : '/'; }
   void Fail(const char* name, host::DosError error);
@@ -88,43 +113,29 @@ class ManyRun final : public ConversionWatcher {
   void Step(const host::WalkResult& result, bool entering);
   void TakeEntry(const host::FolderEntry& entry);
   void Progress();
-  void ClearProgress();
 
   const ManyRunPlaces* places_ = nullptr;
   host::PlatformFiles files_;
   host::PlatformFolders folders_;
   Conversion conversion_{files_};
+  ConversionWarnings warnings_;
+  ErrorLines errors_;
   WalkTally tally_;
   bool stopped_ = false;
   uint64_t started_ = 0;
   uint64_t drawn_ = 0;
-  int progress_columns_ = 0;
 };
 
 void ManyRun::Fail(const char* name, host::DosError error) {
-  ClearProgress();
-  PutFailureLine(places_->errors, name, error, false);
-  places_->errors.Flush();
+  PutFailureLine(errors_, name, error, false);
+  errors_.Flush();
   tally_.Failed(error);
 }
 
 void ManyRun::Refuse(const char* name, const char* text) {
-  ClearProgress();
-  PutRefusalLine(places_->errors, name, text, host::kAccessDenied);
-  places_->errors.Flush();
+  PutRefusalLine(errors_, name, text, host::kAccessDenied);
+  errors_.Flush();
   tally_.Failed(host::kAccessDenied);
-}
-
-void ManyRun::OnLongLine(uint64_t number) {
-  ClearProgress();
-  PutLongLineWarning(places_->errors, g_source.Text(), number);
-  places_->errors.Flush();
-}
-
-void ManyRun::OnEarlyCtrlZ(uint64_t number) {
-  ClearProgress();
-  PutCtrlZWarning(places_->errors, g_source.Text(), number);
-  places_->errors.Flush();
 }
 
 // The conversion begun anew for each object: nothing of one carries over
@@ -135,7 +146,8 @@ void ManyRun::MirrorObject() {
                                        host::NameEncoding::kUtf8);
   conversion_.Target().BindWithoutCopy(Bytes(g_target.Text()), g_target.Length(),
                                        host::NameEncoding::kUtf8);
-  conversion_.WatchWith(*this);
+  warnings_.Watch(errors_, g_source.Text());
+  conversion_.WatchWith(warnings_);
   conversion_.ChooseFormat(Bytes(g_source.Text()), g_source.Length(), Bytes(g_target.Text()),
                            g_target.Length());
   conversion_.OpenSource() && conversion_.CreateTarget() && conversion_.Convert() && conversion_.CloseFiles();
@@ -145,8 +157,7 @@ void ManyRun::MirrorObject() {
     stopped_ = true;
     return;
   }
-  ClearProgress();
-  PutConversionEnd(places_->errors, conversion_, files_, g_source.Text(), g_target.Text());
+  PutConversionEnd(errors_, conversion_, files_, g_source.Text(), g_target.Text());
   if (end.Failed()) {
     tally_.Failed(end.error);
   } else if (!conversion_.FoundObject()) {
@@ -241,23 +252,15 @@ void ManyRun::Walk() {
 void ManyRun::Progress() {
   uint64_t now = host::MonotonicMilliseconds();
   if (!ShowsProgress(places_->error_is_terminal, now - started_)) return;
-  if (progress_columns_ != 0 && now - drawn_ < kProgressEveryMs) return;
+  if (errors_.Drawn() && now - drawn_ < kProgressEveryMs) return;
   drawn_ = now;
-  progress_columns_ = PutProgressLine(places_->errors, tally_.Done(), 0, g_source.Text(), progress_columns_);
-  places_->errors.Flush();
-}
-
-void ManyRun::ClearProgress() {
-  if (progress_columns_ == 0) return;
-  ClearProgressLine(places_->errors, progress_columns_);
-  places_->errors.Flush();
-  progress_columns_ = 0;
+  errors_.Draw(tally_.Done(), g_source.Text());
 }
 
 void ManyRun::Summarize() {
-  ClearProgress();
-  PutSummaryLine(places_->errors, tally_, stopped_);
-  places_->errors.Flush();
+  errors_.Clear();
+  PutSummaryLine(errors_, tally_, stopped_);
+  errors_.Flush();
 }
 
 // One name: an object file or a folder, its mirror beside it. The twin is
@@ -265,11 +268,10 @@ void ManyRun::Summarize() {
 void ManyRun::Beside(const char* name, bool listing) {
   int length = OneNameLength(name, Length(name), places_->platform);
   if (length == 0) {
-    ClearProgress();
-    PutText(places_->errors, "b3d-mirror: ");
-    PutShownName(places_->errors, name);
-    PutText(places_->errors, ": als einzelner Name nicht möglich\n");
-    places_->errors.Flush();
+    PutText(errors_, "b3d-mirror: ");
+    PutShownName(errors_, name);
+    PutText(errors_, ": als einzelner Name nicht möglich\n");
+    errors_.Flush();
     tally_.Failed(static_cast<host::DosError>(1));
     return;
   }
@@ -288,8 +290,8 @@ void ManyRun::Beside(const char* name, bool listing) {
     MirrorObject();
   }
   if (listing && !stopped_ && tally_.Failures() == failures) {
-    PutMadeLine(places_->errors, g_target.Text());
-    places_->errors.Flush();
+    PutMadeLine(errors_, g_target.Text());
+    errors_.Flush();
   }
 }
 
