@@ -11,6 +11,7 @@
 #   usage: bench.sh PROGRAM TOOLS_DIR [MEGABYTES] [ROUNDS]
 # TOOLS_DIR holds timed_run and pty_run (build/tests).
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 program=$(readlink -f "$1")
 timed_run=$(readlink -f "$2/timed_run")
 pty_run=$(readlink -f "$2/pty_run")
@@ -230,3 +231,6 @@ small_kib=$($fixed "$timed_run" "$program" small.b3d out-small.b3d | awk '{ prin
 big_kib=$($fixed "$timed_run" "$program" big.b3d out.b3d | awk '{ print $4 }')
 printf 'peak memory: 1 KB source %s KiB, %s MB source %s KiB, difference %s KiB (goal: within 64)\n' \
   "$small_kib" "$megabytes" "$big_kib" "$((big_kib - small_kib))"
+
+# A whole tree in one run, beside the loop of single runs it replaces.
+bash "$here/bench-tree.sh" "$program" "$timed_run"

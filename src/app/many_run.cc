@@ -206,6 +206,7 @@ void ManyRun::Walk() {
   int depth = 0;
   host::WalkResult begun = folders_.Begin(g_source.Text(), g_target.Text());
   if (begun.stop != host::Stop::kNone || begun.error != host::kNoError) return Step(begun, true);
+  host::SyncNewTargetsAtTheEnd(true);
   while (!Over()) {
     host::WalkResult next = folders_.Next();
     if (next.stop != host::Stop::kNone || next.error != host::kNoError) {
@@ -245,6 +246,7 @@ void ManyRun::Walk() {
     g_source.CutTo(source_lengths[depth]);
     g_target.CutTo(target_lengths[depth]);
   }
+  host::SyncNewTargetsAtTheEnd(false);
   if (host::DosError failed = folders_.End(stopped_)) Fail(g_target.Text(), failed);
   g_source.CutTo(0);
 }

@@ -28,13 +28,16 @@ constexpr std::array<char, (kSizes + ...) - sizeof...(kSizes) + 1> Join(const ch
 constexpr char kForms[] =
     "Aufruf: b3d-mirror                 fragt im Dialog nach Quelle und Ziel\n"
     "        b3d-mirror [--] QUELLE ZIEL\n"
-    "                                   spiegelt QUELLE nach ZIEL, ohne Dialog\n";
+    "                                   spiegelt QUELLE nach ZIEL, ohne Dialog\n"
+    "        b3d-mirror [--] NAME       spiegelt NAME daneben, als NAME_gespiegelt\n";
 constexpr char kWhat[] =
     "\n"
-    "Spiegelt eine b3d- oder CSV-Datei an der z-Achse. Ein vorhandenes ZIEL\n"
-    "wird erst ersetzt, wenn das neue ganz geschrieben ist. »-« als QUELLE ist\n"
-    "die Standardeingabe, als ZIEL die Standardausgabe. Nach »--« ist jedes\n"
-    "Argument ein Name.\n"
+    "Spiegelt eine b3d- oder CSV-Datei an der z-Achse. Ist QUELLE ein Ordner,\n"
+    "kommt jedes Objekt darin gespiegelt an dieselbe Stelle unter ZIEL und\n"
+    "jede andere Datei als Kopie. Ein vorhandenes ZIEL wird erst ersetzt, wenn\n"
+    "das neue ganz geschrieben ist. »-« als QUELLE ist die Standardeingabe, als\n"
+    "ZIEL die Standardausgabe. Nach »--« ist jedes Argument ein Name.\n";
+constexpr char kReport[] =
     "Fehler werden als eine Zeile auf der Standardfehlerausgabe gemeldet:\n"
     "  b3d-mirror: NAME: TEXT (Fehler NNN)\n"
     "\n"
@@ -51,7 +54,7 @@ constexpr char kFileErrors[] =
 // The dialogue runs on a terminal, broken off with the interrupt key; the
 // command-line form ends by the signal.
 constexpr auto kLinuxUsage = Join(
-    kForms, "        b3d-mirror --help | --version\n", kWhat,
+    kForms, "        b3d-mirror --help | --version\n", kWhat, kReport,
     "  1            falscher Aufruf, oder kein Terminal für den Dialog\n", kFileErrors,
     "  255          im Dialog abgebrochen (Strg+C)\n"
     "Ohne Dialog beenden SIGINT, SIGTERM und SIGHUP das Programm sofort.\n");
@@ -60,6 +63,8 @@ constexpr auto kLinuxUsage = Join(
 // the command-line form ends as Windows' own programs end on those.
 constexpr auto kWindowsUsage = Join(
     kForms, "        b3d-mirror --help | /? | --version\n", kWhat,
+    "Auf das Programm gezogene Dateien und Ordner werden je daneben gespiegelt.\n",
+    kReport,
     "  1            falscher Aufruf, oder keine Konsole für den Dialog\n", kFileErrors,
     "  255          im Dialog abgebrochen (Strg+C, Strg+Pause), oder das\n"
     "               Fenster wurde geschlossen\n"

@@ -84,6 +84,14 @@ class FolderHost {
   ~FolderHost() = default;
 };
 
+/// While a walk writes many targets, a new one (where no old file is to be
+/// replaced) is not synced before it takes its name, nor is its folder
+/// after: the walk's End() syncs the target's file system once for all of
+/// them, before the run can end with 0. A target that replaces an old file
+/// is still on the disk before it takes the old one's place, so that the
+/// old file is there, or the whole new one.
+void SyncNewTargetsAtTheEnd(bool at_the_end);
+
 /// Milliseconds from some fixed moment, never going back.
 uint64_t MonotonicMilliseconds();
 

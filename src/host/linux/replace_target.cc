@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/folders.h"
 #include "host/linux/descriptors.h"
 #include "host/linux/errors.h"
 #include "host/linux/signals.h"
@@ -415,9 +416,13 @@ int SyncRetrying(int fd) {
   return 0;
 }
 
+// A walk syncs its new targets at its end: see SyncNewTargetsAtTheEnd.
+bool g_new_synced_at_the_end = false;
+
 // The folder's own entry for the new name reaches the disk. A folder the
 // runner may not read cannot be synced by it at all.
 int SyncFolder() {
+  if (g_new_synced_at_the_end) return 0;
   int folder = OpenAt(g_place, ".", O_RDONLY | O_DIRECTORY);
   if (folder < 0) return errno == EINTR || errno == EACCES || errno == EPERM ? 0 : errno;
   int failed = SyncRetrying(folder);
@@ -539,7 +544,10 @@ int CopyOver() {
 }
 
 int RenameOver() {
-  if (int failed = SyncRetrying(g_fd)) return failed;
+  bool replacing = g_old >= 0;
+  if (replacing || !g_new_synced_at_the_end) {
+    if (int failed = SyncRetrying(g_fd)) return failed;
+  }
   SignalsBlocked blocked;
   // The name is given right before the rename, with no call between: only
   // a SIGKILL in that moment can leave it.
@@ -736,6 +744,8 @@ IoResult BeginReplacement(const char* path, const FileIdentity& keep) {
 bool IsReplacement(int fd) { return fd >= 0 && fd == g_fd; }
 
 bool ReplacesInPlace() { return g_fd >= 0 && g_in_place; }
+
+void SyncNewTargetsAtTheEnd(bool at_the_end) { g_new_synced_at_the_end = at_the_end; }
 
 int CompleteReplacement() {
   int failed = g_in_place ? CopyOver() : RenameOver();

@@ -255,6 +255,9 @@ DosError Win32Folders::End(bool) {
   return kNoError;
 }
 
+// Windows has no folder of its own to sync after a rename.
+void SyncNewTargetsAtTheEnd(bool) {}
+
 uint64_t MonotonicMilliseconds() { return GetTickCount64(); }
 
 }  // namespace b3d::host
