@@ -47,6 +47,8 @@ void Conversion::ChooseFormat(const uint8_t* source, int source_length, const ui
 
 bool Conversion::Convert() {
   for (;;) {
+    if (!MirrorHeldLines()) return false;
+    // A line that needs a read, or the long way, or the source's end.
     bool at_end = source_.AtEnd();
     if (IoStop(Checkpoint::kCheckSourceEnd)) return false;
     if (at_end) {
@@ -74,6 +76,18 @@ bool Conversion::Convert() {
     target_.WriteLine(line_);
     if (IoStop(Checkpoint::kWriteTargetLine)) return false;
   }
+}
+
+// The lines that lie whole in the source's buffer: taking them makes no
+// call, so no test follows it; a test follows each put, which may write.
+bool Conversion::MirrorHeldLines() {
+  LineFile::LineInPlace line;
+  while (source_.TakeHeldLine(line)) {
+    ++line_number_;
+    target_.PutLineInPlace(object_.MirrorTo(line.text, line.length, target_.LineRoom(), line_));
+    if (IoStop(Checkpoint::kWriteTargetLine)) return false;
+  }
+  return true;
 }
 
 void Conversion::TellOfEarlyCtrlZ() {

@@ -106,6 +106,7 @@ class Conversion {
 
  private:
   bool RecordEndAt(Checkpoint at);
+  bool MirrorHeldLines();
   bool CopyLongLine();
   void TellOfEarlyCtrlZ();
 

@@ -49,7 +49,7 @@ void LineFile::OpenForReading() {
     return Fail(error);
   }
   is_terminal_ = terminal_ != nullptr && host_->IsTerminal(handle_);
-  count_ = next_ = 0;
+  count_ = next_ = block_start_ = 0;
   data_ended_ = false;
   mode_ = Mode::kReading;
 }
@@ -187,7 +187,8 @@ LineFile::EndOfSource LineFile::HowItEnded() {
   if (mode_ != Mode::kReading || next_ >= count_ || Block()[next_] != kCtrlZ) return end;
   end.ctrl_z = true;
   end.early = next_ + 1 < count_ || (!is_terminal_ && host_->HoldsMoreThanRead(handle_));
-  end.begins_line = next_ > 0 ? Block()[next_ - 1] == kCr || Block()[next_ - 1] == kLf : !text_before_;
+  end.begins_line = next_ > block_start_ ? Block()[next_ - 1] == kCr || Block()[next_ - 1] == kLf
+                                         : !text_before_;
   return end;
 }
 

@@ -39,6 +39,10 @@ class LineFile {
   /// over from the block before.
   static constexpr int kCarry = 128;
   static constexpr int kLongestInPlace = kCarry + kBufferSize;
+  /// Reading: the room that the blocks read go into, one after another,
+  /// so that a line that goes on in the next block mostly stays where it
+  /// is; only where the room ends does its start move before the room.
+  static constexpr int kReadRoom = 32 * kBufferSize;
   /// How far past a line taken or put in place bytes may be read or written.
   static constexpr int kInPlaceOverrun = 96;
 
@@ -112,6 +116,24 @@ class LineFile {
     assert(ReadingIndicesHold());
     return true;
   }
+  /// The next line, where it lies whole in the transfer buffer with its
+  /// line end, so that taking it makes no call: what AtEnd() and then
+  /// TakeLineInPlace() take when AtEnd() is false and no byte is read for
+  /// them. False, nothing consumed and nothing recorded, at the source's
+  /// end and for every other line: the steps that may read take it.
+  bool TakeHeldLine(LineInPlace& line) {
+    uint64_t stops = HeldStops();
+    const uint8_t* text = Block() + next_;
+    if (stops == 0 || text[0] == kCtrlZ) return false;
+    int length = Lowest(stops);
+    int after = PastLineEnd(next_ + length);
+    if (after < 0) return false;
+    assert(!step_ended_);
+    line.text = text;
+    line.length = length;
+    next_ = after;
+    return true;
+  }
   /// Where the next line written goes when it is put in place: room for
   /// kLongestInPlace + LineBuffer::kGrowth bytes, and kInPlaceOverrun past
   /// them that may be written and mean nothing; the room's size counts
@@ -171,7 +193,7 @@ class LineFile {
   void BeginStep() { step_ended_ = false; }
   /// Reading: a line's start carried over lies at most kCarry bytes before
   /// the block, and nothing is taken past the bytes read.
-  bool ReadingIndicesHold() const { return -kCarry <= next_ && next_ <= count_ && count_ <= kBufferSize; }
+  bool ReadingIndicesHold() const { return -kCarry <= next_ && next_ <= count_ && count_ <= kReadRoom; }
   /// Writing: between steps, less than a block waits.
   bool WritingIndicesHold() const { return 0 <= count_ && count_ < kBufferSize; }
   uint8_t* Block() { return area_ + kCarry; }
@@ -182,6 +204,23 @@ class LineFile {
   /// The bytes among the 64 from `at` that stop a line's text: CR, LF and
   /// Ctrl-Z.
   static uint64_t LineStops(const uint8_t* at) { return BytesAmong(at, kCr, kLf, kCtrlZ); }
+  /// The line stops of the 64 bytes from next_ on, as far as they are
+  /// held, from the masks found when they were read; none for a line begun
+  /// before the room, which TakeLineInPlace takes.
+  uint64_t HeldStops() const {
+    if (next_ < 0 || next_ >= count_) return 0;
+    int chunk = next_ >> 6, shift = next_ & 63;
+    // Two shifts for the next chunk's part, so that none is by 64.
+    uint64_t stops = read_stops_[chunk] >> shift | read_stops_[chunk + 1] << 1 << (63 - shift);
+    return stops & Below(count_ - next_);
+  }
+  /// The line stops of the bytes just read, 64 to a mask, where they lie
+  /// in the room: found once for every line that ends among them.
+  void FindReadStops() {
+    for (int chunk = block_start_ >> 6; chunk <= (count_ - 1) >> 6; ++chunk) {
+      read_stops_[chunk] = LineStops(Block() + 64 * chunk);
+    }
+  }
   // The rest of TakeLineInPlace, `stops` already those of the 64 bytes at
   // the line's start.
   bool TakeLineAcrossBlocks(LineInPlace& line, uint64_t stops);
@@ -250,11 +289,16 @@ class LineFile {
   // over before a block lies at negative offsets.
   int count_ = 0;
   int next_ = 0;
+  // Reading: where the last block read begins; the line stops of the
+  // bytes read into the room, 64 to a mask, found as they were read (the
+  // last mask, past the room, stays empty).
+  int block_start_ = 0;
+  uint64_t read_stops_[kReadRoom / 64 + 1] = {};
   // Before the block, room for a line's start carried over; past it, room
   // for a line put in place, and for the whole-word steps over the bytes of a
   // line, read or written, past its end.
   static constexpr int kPast = kLongestInPlace + LineBuffer::kGrowth + 2 + kInPlaceOverrun;
-  uint8_t area_[kCarry + kBufferSize + kPast] = {};
+  uint8_t area_[kCarry + kReadRoom + kPast] = {};
 };
 
 // The steps between a line and the read or write of a block are made in
@@ -277,41 +321,47 @@ inline host::IoResult LineFile::ReadCall(uint8_t* buffer, int capacity) {
 }
 
 // One read call is made only when a byte is needed and all are consumed,
-// or carried over before the block.
+// or a line's start is kept before the block (CarryAndFetch). The block
+// goes after the bytes held while the room lasts, else to its start.
 // A read that delivers nothing ends the data for good: a source that grows
 // meanwhile, or a terminal typed on after Ctrl-D, is not read again.
 inline int LineFile::FetchBlock() {
   if (step_ended_ || data_ended_) return kEndOfData;
-  host::IoResult got = ReadCall(Block(), kBufferSize);
-  count_ = next_ = 0;
+  if (count_ > kReadRoom - kBufferSize) {
+    assert(next_ == count_);
+    count_ = next_ = 0;
+  }
+  block_start_ = count_;
+  host::IoResult got = ReadCall(Block() + count_, kBufferSize);
   text_before_ = false;
   if (!Succeeded(got)) return kEndOfData;
   if (got.value <= 0) {
     data_ended_ = true;
     return kEndOfData;
   }
-  assert(got.value <= kBufferSize);  // no more than was asked for
-  count_ = got.value;
-  return Block()[0];
+  assert(got.value <= kBufferSize);
+  count_ += got.value;
+  FindReadStops();
+  return Block()[block_start_];
 }
 
-// The line's start, no longer than the carry room, moves before the block,
-// and the next block is read after it: the line stays in one piece. False
-// when it is longer, or the read failed or met a stop.
+// The next block is read after the line's start, no longer than the carry
+// room: the line stays in one piece. Where the room ends, the start moves
+// before it first. False when the line is longer, or the read failed or
+// met a stop.
 inline bool LineFile::CarryAndFetch() {
   int start = count_ - next_;
   assert(start >= 0);
   if (start > kCarry) return false;
-  // The line moves down by the block's count: in whole steps, but for a
-  // block of a few bytes (a pipe, a terminal).
-  if (count_ >= 64) {
+  if (count_ > kReadRoom - kBufferSize) {
+    // Down by more than 64 bytes: whole steps will do.
     CopyInSteps(Block() - start, Block() + next_, start);
-  } else {
-    std::memmove(Block() - start, Block() + next_, static_cast<size_t>(start));
+    next_ = -start;
+    count_ = 0;
   }
   FetchBlock();
-  next_ = -start;
-  text_before_ = start > 0 && Block()[-1] != kCr;  // a CR carried over ends its line
+  // A CR carried over ends its line.
+  text_before_ = start > 0 && Block()[block_start_ - 1] != kCr;
   return !step_ended_;
 }
 
