@@ -48,6 +48,9 @@ void Conversion::ChooseFormat(const uint8_t* source, int source_length, const ui
 bool Conversion::Convert() {
   for (;;) {
     if (!MirrorHeldLines()) return false;
+    // The target's full blocks go out before the source is read again.
+    target_.WriteFullBlocks();
+    if (IoStop(Checkpoint::kWriteTargetLine)) return false;
     // A line that needs a read, or the long way, or the source's end.
     bool at_end = source_.AtEnd();
     if (IoStop(Checkpoint::kCheckSourceEnd)) return false;
@@ -78,16 +81,38 @@ bool Conversion::Convert() {
   }
 }
 
-// The lines that lie whole in the source's buffer: taking them makes no
-// call, so no test follows it; a test follows each put, which may write.
+// The lines that lie whole in the source's buffer, and the reads that
+// bring the next ones there: taking a line held makes no call, so no test
+// follows it; a test follows each put, which writes to a character device,
+// and to a file only when its room is full. The target's full blocks go
+// out right before each read, which is tested at the checkpoint of the
+// step that would have made it. Every other line, and the source's end,
+// are left for the steps that may read.
 bool Conversion::MirrorHeldLines() {
   LineFile::LineInPlace line;
-  while (source_.TakeHeldLine(line)) {
-    ++line_number_;
-    target_.PutLineInPlace(object_.MirrorTo(line.text, line.length, target_.LineRoom(), line_));
+  for (;;) {
+    while (target_.HasRoomForLine() && source_.TakeHeldLine(line)) {
+      ++line_number_;
+      target_.PutLineInPlace(object_.MirrorTo(line.text, line.length, target_.LineRoom(), line_));
+      if (IoStop(Checkpoint::kWriteTargetLine)) return false;
+    }
+    LineFile::HeldNeed need = source_.NeedForHeldLine();
+    if (need == LineFile::HeldNeed::kOther && target_.HasRoomForLine()) return true;
+    target_.WriteFullBlocks();
     if (IoStop(Checkpoint::kWriteTargetLine)) return false;
+    switch (need) {
+      case LineFile::HeldNeed::kOther:
+        break;
+      case LineFile::HeldNeed::kBlockForEndTest:
+        if (source_.AtEnd()) return !IoStop(Checkpoint::kCheckSourceEnd);
+        if (IoStop(Checkpoint::kCheckSourceEnd)) return false;
+        break;
+      case LineFile::HeldNeed::kBlockForLine:
+        source_.ReadForHeldLine();
+        if (IoStop(Checkpoint::kReadSourceLine)) return false;
+        break;
+    }
   }
-  return true;
 }
 
 void Conversion::TellOfEarlyCtrlZ() {

@@ -147,8 +147,9 @@ bool LineFile::ReadLine(LineBuffer& line) {
 }
 
 void LineFile::PutBytes(const uint8_t* bytes, int length) {
+  WriteFullBlocks();  // what waits goes first
   while (length > 0 && !step_ended_) {
-    assert(WritingIndicesHold());
+    assert(count_ >= 0 && count_ < kBufferSize);
     int room = kBufferSize - count_;
     int part = length < room ? length : room;
     CopyBytes(Block() + count_, bytes, part);
@@ -211,7 +212,10 @@ void LineFile::Close() {
   // only when it went out.
   bool whole = true;
   if (mode_ == Mode::kWriting) {
-    WriteBuffer();
+    // The run writes the full blocks after its last line.
+    assert(count_ < kBufferSize || character_device_);
+    WriteFullBlocks();
+    if (!step_ended_) WriteBuffer();
     whole = !step_ended_;
   }
   mode_ = Mode::kClosed;

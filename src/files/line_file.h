@@ -43,6 +43,9 @@ class LineFile {
   /// so that a line that goes on in the next block mostly stays where it
   /// is; only where the room ends does its start move before the room.
   static constexpr int kReadRoom = 32 * kBufferSize;
+  /// Writing: how many bytes may wait, full blocks among them, before
+  /// another line is put in place.
+  static constexpr int kWriteRoom = kReadRoom;
   /// How far past a line taken or put in place bytes may be read or written.
   static constexpr int kInPlaceOverrun = 96;
 
@@ -134,14 +137,37 @@ class LineFile {
     next_ = after;
     return true;
   }
+  /// What the source needs before TakeHeldLine() can take its next line:
+  /// nothing it can tell here (kOther: the steps that may read take the
+  /// line), the block that AtEnd() reads, or the block that
+  /// ReadForHeldLine() reads after the line's start, which is all that is
+  /// held of it and no longer than the 64 bytes looked at.
+  enum class HeldNeed : uint8_t { kOther, kBlockForEndTest, kBlockForLine };
+  HeldNeed NeedForHeldLine() const {
+    if (mode_ != Mode::kReading || data_ended_) return HeldNeed::kOther;
+    if (next_ == count_) return HeldNeed::kBlockForEndTest;
+    if (next_ < 0 || count_ - next_ > 64 || HeldStops() != 0) return HeldNeed::kOther;
+    return HeldNeed::kBlockForLine;
+  }
+  /// The read that TakeLineInPlace() makes for such a line: the next block
+  /// after the line's start, which stays where it is.
+  void ReadForHeldLine() {
+    assert(NeedForHeldLine() == HeldNeed::kBlockForLine);
+    BeginStep();
+    CarryAndFetch();
+  }
   /// Where the next line written goes when it is put in place: room for
   /// kLongestInPlace + LineBuffer::kGrowth bytes, and kInPlaceOverrun past
   /// them that may be written and mean nothing; the room's size counts
   /// them all.
   std::span<uint8_t> LineRoom() {
-    return {Block() + count_, static_cast<size_t>(kBufferSize - count_ + kPast)};
+    assert(count_ <= kWriteRoom);
+    return {Block() + count_, static_cast<size_t>(kWriteRoom - count_ + kPast)};
   }
   /// Ends the `length` bytes put at LineRoom() as WriteLine ends a line.
+  /// A character device gets what waits at once; a file's full blocks wait
+  /// for WriteFullBlocks(), which the run calls before the source's next
+  /// read, while there is room for them.
   void PutLineInPlace(int length) {
     assert(length >= 0 && length <= kLongestInPlace + LineBuffer::kGrowth);
     BeginStep();
@@ -151,9 +177,15 @@ class LineFile {
     end[0] = kCr;
     end[1] = kLf;
     count_ += length + 2;
-    if (count_ >= kBufferSize || character_device_) WriteWhatIsDue();
+    if (character_device_) return WriteWhatIsDue();
+    if (count_ > kWriteRoom) WriteFullBlocks();
     assert(WritingIndicesHold());
   }
+  /// Whether another line may be put in place before the full blocks go.
+  bool HasRoomForLine() const { return count_ <= kWriteRoom; }
+  /// The full blocks that wait go out, each with a write call, and what is
+  /// left of a block moves to the buffer's start.
+  void WriteFullBlocks();
   /// A target's last bytes go out; an existing file is replaced only when
   /// they did.
   void Close();
@@ -194,8 +226,9 @@ class LineFile {
   /// Reading: a line's start carried over lies at most kCarry bytes before
   /// the block, and nothing is taken past the bytes read.
   bool ReadingIndicesHold() const { return -kCarry <= next_ && next_ <= count_ && count_ <= kReadRoom; }
-  /// Writing: between steps, less than a block waits.
-  bool WritingIndicesHold() const { return 0 <= count_ && count_ < kBufferSize; }
+  /// Writing: between steps, at most kWriteRoom bytes wait, full blocks
+  /// among them.
+  bool WritingIndicesHold() const { return 0 <= count_ && count_ <= kWriteRoom; }
   uint8_t* Block() { return area_ + kCarry; }
   const uint8_t* Block() const { return area_ + kCarry; }
   int PeekByte() { return next_ < count_ ? Block()[next_] : FetchBlock(); }
@@ -225,7 +258,6 @@ class LineFile {
   // the line's start.
   bool TakeLineAcrossBlocks(LineInPlace& line, uint64_t stops);
   bool CarryAndFetch();
-  void WriteFullBlocks();
   void WriteWhatIsDue();
   int FindLineStop(int from, int to) const;
   /// Past the line end at `stop` in the buffer: CR LF, a lone CR or LF;
@@ -255,8 +287,8 @@ class LineFile {
   void FinishLine();
   void PutBytes(const uint8_t* bytes, int length);
   void WriteBuffer();
-  void WriteBlock();
-  /// An empty name stands for the standard handle `handle`: true when the
+  bool WriteBlock(int at);
+    /// An empty name stands for the standard handle `handle`: true when the
   /// file takes it.
   bool OpenStandardIfUnnamed(int handle);
 
@@ -409,20 +441,30 @@ inline void LineFile::WriteBuffer() {
   if (wrote.value < handed && !character_device_) Fail(host::kDiskFull);
 }
 
-// A full block goes out; what waits past it, less than a block, moves to
-// the buffer's start.
-inline void LineFile::WriteBlock() {
-  int rest = count_ - kBufferSize;
-  assert(rest >= 0 && rest < kPast);
-  count_ = kBufferSize;
-  WriteBuffer();
-  if (step_ended_) return;
-  CopyInSteps(Block(), Block() + kBufferSize, rest);  // down by a block: whole steps will do
-  count_ = rest;
+// One full block at `at` goes out; false when the write failed or met a
+// stop, which leaves nothing waiting.
+inline bool LineFile::WriteBlock(int at) {
+  host::IoResult wrote = WriteCall(Block() + at, kBufferSize);
+  if (!Succeeded(wrote)) {
+    count_ = 0;
+    return false;
+  }
+  if (wrote.value < kBufferSize && !character_device_) {
+    count_ = 0;
+    Fail(host::kDiskFull);
+    return false;
+  }
+  return true;
 }
 
 inline void LineFile::WriteFullBlocks() {
-  while (count_ >= kBufferSize && !step_ended_) WriteBlock();
+  int at = 0;
+  for (; count_ - at >= kBufferSize && !step_ended_; at += kBufferSize) {
+    if (!WriteBlock(at)) return;
+  }
+  if (at == 0) return;
+  count_ -= at;
+  CopyInSteps(Block(), Block() + at, count_);  // down by a block or more: whole steps will do
 }
 
 inline void LineFile::WriteWhatIsDue() {

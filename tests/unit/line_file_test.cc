@@ -48,6 +48,10 @@ struct Copier {
     if (io.last_io_error) return 11;
     LineBuffer& line = g_line;
     for (;;) {
+      // As the run does: the target's full blocks go before the source's
+      // next step, which may read.
+      target.WriteFullBlocks();
+      if (io.last_io_error) return 14;
       bool at_end = source.AtEnd();
       if (io.last_io_error) return 12;
       if (at_end) {
