@@ -68,8 +68,8 @@ class ErrorLines final : public LineSink {
     out_->Put(bytes, count);
   }
   void Flush() override { out_->Flush(); }
-  void Draw(uint64_t done, const char* name) {
-    columns_ = PutProgressLine(*out_, done, 0, name, columns_);
+  void Draw(uint64_t done, uint64_t all, const char* name) {
+    columns_ = PutProgressLine(*out_, done, all, name, columns_);
     out_->Flush();
   }
   bool Drawn() const { return columns_ != 0; }
@@ -124,6 +124,7 @@ class ManyRun final {
   bool stopped_ = false;
   uint64_t started_ = 0;
   uint64_t drawn_ = 0;
+  uint64_t all_ = 0;  // the files of every walk so far, for the progress line
 };
 
 void ManyRun::Fail(const char* name, host::DosError error) {
@@ -204,6 +205,8 @@ void ManyRun::Walk() {
   int source_lengths[host::kDeepestFolder + 1];
   int target_lengths[host::kDeepestFolder + 1];
   int depth = 0;
+  // Counted only where a person watches the progress line.
+  if (places_->error_is_terminal) all_ += folders_.CountFiles(g_source.Text());
   host::WalkResult begun = folders_.Begin(g_source.Text(), g_target.Text());
   if (begun.stop != host::Stop::kNone || begun.error != host::kNoError) return Step(begun, true);
   host::SyncNewTargetsAtTheEnd(true);
@@ -256,7 +259,8 @@ void ManyRun::Progress() {
   if (!ShowsProgress(places_->error_is_terminal, now - started_)) return;
   if (errors_.Drawn() && now - drawn_ < kProgressEveryMs) return;
   drawn_ = now;
-  errors_.Draw(tally_.Done(), g_source.Text());
+  // Single names among dropped ones are not counted before: no total then.
+  errors_.Draw(tally_.Done(), all_ >= tally_.Done() ? all_ : 0, g_source.Text());
 }
 
 void ManyRun::Summarize() {

@@ -56,6 +56,10 @@ class FolderHost {
   /// Whether there is an entry of that name (a link counts, even one that
   /// leads nowhere), so that it is never replaced.
   virtual bool Exists(const char* name) = 0;
+  /// The files and links below the folder `source`, counted before a walk
+  /// for its progress line; as far as it got where a folder cannot be read
+  /// or the termination comes.
+  virtual uint64_t CountFiles(const char* source) = 0;
   /// Opens the folder `source` and the folder `target`, which is made
   /// where it is missing. One folder as both is refused with 5, and so is
   /// a target that is no folder.

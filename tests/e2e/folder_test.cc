@@ -9,6 +9,7 @@
 #include <set>
 
 #include "../b3d_reader.h"
+#include "../lacking.h"
 #include "command_line_run.h"
 
 namespace b3d::testing {
@@ -278,6 +279,34 @@ TEST_F(FolderTest, ATerminationHalfwayLeavesEveryTargetFileWhole) {
   }
   EXPECT_GE(whole, 5);
   EXPECT_LT(whole, 120) << "the walk did not stop";
+}
+
+// Where a person watches (standard error a terminal) and the walk takes
+// longer than half a second: a line of the files done, of all, and the one
+// under way, gone at the end. Each listing of a folder is slowed down here.
+TEST_F(FolderTest, AProgressLineShowsOnATerminalAndIsClearedAtTheEnd) {
+  if (std::string lack = StraceCannotInject(); !lack.empty()) B3D_LACKING(lack);
+  for (const char* part : {"a", "b", "c"}) {
+    fs::create_directories(InDir(std::string("quelle/") + part));
+    WriteFile(InDir(std::string("quelle/") + part + "/bild.png"), kTexture);
+  }
+  SessionOptions options = Options();
+  // Standard error on the terminal, as a shell starts the program.
+  options.output = Redirect::Terminal();
+  options.wrapper = {"sh", "-c", "exec \"$@\" 2>&1", "sh", "strace", "-f", "-qq", "-o", "/dev/null",
+                     "-e", "trace=getdents64", "-e", "inject=getdents64:delay_exit=150000"};
+  options.arguments = {"quelle", "ziel"};
+  PtySession session(kProgram, options);
+  EXPECT_TRUE(session.WaitForText("/3 quelle/")) << session.ScreenText();
+  EXPECT_EQ(session.Finish(), 0);
+  session.Settle(0.2);
+  EXPECT_EQ(session.ScreenText().find("/3 quelle"), std::string::npos) << session.ScreenText();
+  EXPECT_NE(session.ScreenText().find("b3d-mirror: 0 Objekte gespiegelt, 3 Dateien kopiert, 0 Fehler"),
+            std::string::npos)
+      << session.ScreenText();
+  // Without a terminal, and quickly done: no progress line at all.
+  Ended ended = Run({"quelle", "ziel2"});
+  EXPECT_EQ(ended.errors, "b3d-mirror: 0 Objekte gespiegelt, 3 Dateien kopiert, 0 Fehler\n");
 }
 
 }  // namespace

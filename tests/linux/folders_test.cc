@@ -174,6 +174,22 @@ TEST_F(Folders, WhatStandsInTheTargetIsReplacedWholeOrRefused) {
   EXPECT_TRUE(fs::is_empty(In("woanders")));
 }
 
+// What the progress line counts before the walk: files and links in every
+// folder, not the folders; nothing is made.
+TEST_F(Folders, TheFilesBelowAFolderAreCountedAndNothingIsMade) {
+  fs::create_directories(In("quelle/a/b/leer"));
+  Write(In("quelle/x.b3d"), "x");
+  Write(In("quelle/a/y.png"), "y");
+  Write(In("quelle/a/b/z.csv"), "z");
+  ASSERT_EQ(symlink("x.b3d", In("quelle/verweis").c_str()), 0);
+  EXPECT_EQ(walk_.CountFiles(In("quelle").c_str()), 4u);
+  EXPECT_EQ(walk_.CountFiles(In("fehlt").c_str()), 0u);
+  EXPECT_FALSE(fs::exists(In("ziel")));
+  // The walk after it starts from the beginning.
+  ASSERT_EQ(walk_.Begin(In("quelle").c_str(), In("ziel").c_str()).error, kNoError);
+  EXPECT_EQ(WalkAll().size(), 7u);
+}
+
 TEST_F(Folders, AFolderTooDeepIsRefusedAndTheWalkGoesOn) {
   std::string deep = In("quelle");
   for (int i = 0; i <= kDeepestFolder; ++i) deep += "/t";

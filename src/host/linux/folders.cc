@@ -91,6 +91,40 @@ bool LinuxFolders::Exists(const char* name) {
   return ::lstat(name, &st) == 0 || errno != ENOENT;
 }
 
+// The walk's own stack of levels, its source side alone, before the walk.
+uint64_t LinuxFolders::CountFiles(const char* source) {
+  assert(depth_ < 0);
+  uint64_t count = 0;
+  int depth = 0;
+  levels_[0].source = AboveStandardHandles(Retrying([&] { return ::open(source, kFolderFlags & ~O_NOFOLLOW); }));
+  levels_[0].used = levels_[0].at = 0;
+  levels_[0].ended = levels_[0].source < 0;
+  while (depth >= 0 && !TerminationSignalled()) {
+    Level& level = levels_[depth];
+    if (level.at >= level.used && !level.ended) FillListing(level);
+    if (level.at >= level.used) {
+      CloseIfOpen(level.source);
+      --depth;
+      continue;
+    }
+    auto* entry = reinterpret_cast<struct dirent64*>(level.listing + level.at);
+    level.at += entry->d_reclen;
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    if (KindOf(level, entry->d_type, name) != EntryKind::kFolder) {
+      ++count;
+    } else if (depth < kDeepestFolder) {
+      Level& inner = levels_[depth + 1];
+      inner.source = OpenAt(level.source, name, kFolderFlags);
+      inner.used = inner.at = 0;
+      inner.ended = inner.source < 0;
+      ++depth;
+    }
+  }
+  for (; depth >= 0; --depth) CloseIfOpen(levels_[depth].source);
+  return count;
+}
+
 WalkResult LinuxFolders::Begin(const char* source, const char* target) {
   assert(depth_ < 0);
   umask_ = ::umask(022);

@@ -95,6 +95,53 @@ bool Win32Folders::Exists(const char* name) {
   return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 }
 
+// The walk's own stack of levels, its source side alone, before the walk.
+uint64_t Win32Folders::CountFiles(const char* source) {
+  assert(depth_ < 0);
+  int length = FullName(source, g_source);
+  if (length == 0) return 0;
+  uint64_t count = 0;
+  int depth = 0;
+  levels_[0] = Level{};
+  levels_[0].source_length = length;
+  while (depth >= 0 && !TerminationSignalled()) {
+    Level& level = levels_[depth];
+    bool got = false;
+    if (level.find == nullptr) {
+      g_source[level.source_length] = L'\0';
+      if (Join(g_source, level.source_length, L"*")) {
+        HANDLE find = FindFirstFileExW(g_source, FindExInfoBasic, &g_found, FindExSearchNameMatch, nullptr,
+                                       FIND_FIRST_EX_LARGE_FETCH);
+        got = find != INVALID_HANDLE_VALUE;
+        level.find = got ? find : INVALID_HANDLE_VALUE;
+      }
+    } else if (level.find != INVALID_HANDLE_VALUE) {
+      got = FindNextFileW(level.find, &g_found) != 0;
+    }
+    if (!got) {
+      if (level.find != nullptr && level.find != INVALID_HANDLE_VALUE) FindClose(level.find);
+      level.find = nullptr;
+      --depth;
+      continue;
+    }
+    if (IsDots(g_found.cFileName)) continue;
+    if (KindOf(g_found) != EntryKind::kFolder) {
+      ++count;
+    } else if (depth < kDeepestFolder) {
+      g_source[level.source_length] = L'\0';
+      if (!Join(g_source, level.source_length, g_found.cFileName)) continue;
+      ++depth;
+      levels_[depth] = Level{};
+      levels_[depth].source_length = Length(g_source);
+    }
+  }
+  for (; depth >= 0; --depth) {
+    if (levels_[depth].find != nullptr && levels_[depth].find != INVALID_HANDLE_VALUE) FindClose(levels_[depth].find);
+    levels_[depth].find = nullptr;
+  }
+  return count;
+}
+
 bool Win32Folders::Join(wchar_t* path, int length, const wchar_t* part) {
   int size = Length(part);
   bool separated = length > 0 && path[length - 1] == L'\\';
