@@ -66,13 +66,13 @@ NameCharacter CharacterAt(const uint8_t* bytes) {
   return {length, !control && !HidesOrTurns(code_point)};
 }
 
+}  // namespace
+
 void PutLineStart(TextSink& sink, const char* name) {
   PutText(sink, "b3d-mirror: ");
   PutShownName(sink, name);
   PutText(sink, ": ");
 }
-
-}  // namespace
 
 void PutText(TextSink& sink, const char* text) {
   sink.Put(text, static_cast<int>(std::strlen(text)));

@@ -30,6 +30,9 @@ void PutText(TextSink& sink, const char* text);
 /// character shown as '?', so that nothing in a name can break the one
 /// line, act on a terminal or disguise the name. An empty name is shown as "".
 void PutShownName(TextSink& sink, const char* name);
+/// "b3d-mirror: NAME: ", which begins every line that names a file: NAME
+/// is `name` shown as above.
+void PutLineStart(TextSink& sink, const char* name);
 
 /// Why a step failed, in the dialogue's words: "Datei nicht gefunden" for 2
 /// and so on. `target_is_source` tells a 5 that refused the source's own

@@ -12,12 +12,6 @@ void PutCount(TextSink& sink, uint64_t count, const char* one, const char* many)
   PutText(sink, count == 1 ? one : many);
 }
 
-void PutNamed(TextSink& sink, const char* name) {
-  PutText(sink, "b3d-mirror: ");
-  PutShownName(sink, name);
-  PutText(sink, ": ");
-}
-
 void PutBlanks(TextSink& sink, int count) {
   static const char kBlanks[] = "                                ";
   constexpr int kRun = static_cast<int>(sizeof kBlanks) - 1;
@@ -62,7 +56,7 @@ void PutSummaryLine(TextSink& sink, const WalkTally& tally, bool stopped) {
 }
 
 void PutRefusalLine(TextSink& sink, const char* name, const char* text, host::DosError number) {
-  PutNamed(sink, name);
+  PutLineStart(sink, name);
   PutText(sink, text);
   char digits[] = " (Fehler 000)\n";
   PutThreeDigits(number, digits + 9);
@@ -70,17 +64,17 @@ void PutRefusalLine(TextSink& sink, const char* name, const char* text, host::Do
 }
 
 void PutMadeLine(TextSink& sink, const char* name) {
-  PutNamed(sink, name);
+  PutLineStart(sink, name);
   PutText(sink, "erstellt\n");
 }
 
 void PutOutsideTreeWarning(TextSink& sink, const char* name) {
-  PutNamed(sink, name);
+  PutLineStart(sink, name);
   PutText(sink, "nicht gespiegelt, liegt außerhalb des Ordners\n");
 }
 
 void PutDirectXWarning(TextSink& sink, const char* name) {
-  PutNamed(sink, name);
+  PutLineStart(sink, name);
   PutText(sink, "X-Objekte werden nicht gespiegelt\n");
 }
 
