@@ -289,13 +289,14 @@ void ManyRun::Beside(const char* name, bool listing) {
   int twin_length = TwinName(g_source.Text(), length, folder, places_->platform, g_twin, sizeof g_twin);
   if (twin_length < 0 || !g_target.Set(g_twin, twin_length)) return Fail(g_source.Text(), host::kPathNotFound);
   if (folders_.Exists(g_target.Text())) return Refuse(g_target.Text(), kExistsText);
-  uint64_t failures = tally_.Failures();
   if (folder) {
     Walk();
   } else {
     MirrorObject();
   }
-  if (listing && !stopped_ && tally_.Failures() == failures) {
+  // What is there now was made by this run: a folder also where some of
+  // its files failed, a file only whole.
+  if (listing && !stopped_ && folders_.Exists(g_target.Text())) {
     PutMadeLine(errors_, g_target.Text());
     errors_.Flush();
   }
