@@ -281,6 +281,31 @@ TEST_F(FolderTest, ATerminationHalfwayLeavesEveryTargetFileWhole) {
   EXPECT_LT(whole, 120) << "the walk did not stop";
 }
 
+// However many files, and whatever each one meets.
+TEST_F(FolderTest, NothingIsAllocatedOnTheHeap) {
+#ifdef B3D_SANITIZED
+  GTEST_SKIP() << "the sanitizers replace the allocator";
+#endif
+  MakeTree("Zug");
+  struct Case {
+    std::vector<std::string> arguments;
+    int exit_code;
+  };
+  // A new tree, the same again over it, one name, its twin there, a file.
+  const Case cases[] = {{{"Zug", "Ziel"}, 0}, {{"Zug", "Ziel"}, 0}, {{"Zug"}, 0}, {{"Zug"}, 5},
+                        {{"Zug/Signale/signal.b3d"}, 0}};
+  for (const Case& c : cases) {
+    Launch launch;
+    launch.arguments = c.arguments;
+    launch.environment = {std::string("LD_PRELOAD=") + B3D_ALLOC_COUNTER,
+                          "B3D_ALLOC_LOG=" + InDir("allocations.log")};
+    Ended ended = Run(launch);
+    EXPECT_EQ(ended.exit_code, c.exit_code) << ended.errors;
+    ASSERT_TRUE(FileExists(InDir("allocations.log")));
+    EXPECT_EQ(ReadFile(InDir("allocations.log")).size(), 0u) << c.arguments[0];
+  }
+}
+
 // Where a person watches (standard error a terminal) and the walk takes
 // longer than half a second: a line of the files done, of all, and the one
 // under way, gone at the end. Each listing of a folder is slowed down here.

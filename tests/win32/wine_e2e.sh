@@ -644,6 +644,38 @@ case_HelpInCodePage850() {
   done
 }
 
+# Ctrl-C in the middle of a folder: the walk stops at once, the summary
+# says how far it came, the program ends as Ctrl-C ends Windows' own tools,
+# and every target file there is is whole.
+case_WalkCtrlC() {
+  make_object 21 teil.b3d
+  for _ in 1 2 3 4 5; do cat teil.b3d teil.b3d > doppelt.b3d; mv doppelt.b3d teil.b3d; done
+  "$linux" teil.b3d linux-teil.out
+  mkdir -p quelle/a
+  local i
+  for i in $(seq 1 80); do cp teil.b3d "quelle/a/o$i.b3d"; done
+  session=b3d-wine-$$-$RANDOM
+  give_away
+  tmux -u new-session -d -s "$session" -x 80 -y 25 -c "$work" \
+    "bash -c \"trap : INT; env LC_ALL=C.UTF-8 B3D_WINE_HERE=1 '$wine_run' '$exe' quelle ziel; echo EXIT=\\\$?; sleep 600\""
+  for _ in $(seq 1 "$patience"); do
+    [ "$(ls ziel/a 2>/dev/null | wc -l)" -ge 5 ] && break
+    sleep 0.1
+  done
+  keys C-c
+  wait_for "EXIT="
+  expect_eq "exit code" "EXIT=58" "$(screen_text | grep -o 'EXIT=[0-9]*')"
+  screen_text | grep -q "b3d-mirror: abgebrochen, " || fail "no summary: $(screen_text | grep -v '^$')"
+  local made=0 file
+  for file in ziel/a/*; do
+    case "$file" in
+      */.b3d-*) fail "left behind: $file" ;;
+      *) cmp -s linux-teil.out "$file" || fail "not whole: $file"; made=$((made + 1)) ;;
+    esac
+  done
+  [ "$made" -lt 80 ] || fail "the walk did not stop"
+}
+
 "case_$case_name"
 if [ "$failures" -ne 0 ]; then
   echo "$case_name: $failures failure(s)" >&2
