@@ -161,11 +161,16 @@ TEST_P(FaultTable, EachFailedCallKeepsTheOldTarget) {
       first_target_close = calls[i].ordinal;
     }
   }
-  // The rename that puts the mirror in place, or in place the last write
-  // of the copy over the target: after it, the mirror is there.
+  // The rename that puts the mirror in place (for a new target the link
+  // that names it), or in place the last write of the copy over the
+  // target: after it, the mirror is there.
   size_t done_at = calls.size();
   for (size_t i = 0; i < calls.size(); ++i) {
-    if (calls[i].name.rfind(scenario.in_place ? "pwrite" : "rename", 0) == 0) done_at = i;
+    const std::string& name = calls[i].name;
+    if (scenario.in_place ? name.rfind("pwrite", 0) == 0
+                          : name.rfind("rename", 0) == 0 || (name == "linkat" && !scenario.old_target)) {
+      done_at = i;
+    }
   }
   EXPECT_LT(done_at, calls.size());
   for (size_t index = 0; index < calls.size(); ++index) {

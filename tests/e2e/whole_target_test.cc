@@ -668,7 +668,8 @@ TEST_F(WholeTargetTest, ASigkillAtAnyMomentLeavesTheOldTargetOrTheNewAndNothingE
 }
 
 // The folder is synced after the rename, so that the new name survives a
-// power cut right after exit 0; a new target's too.
+// power cut right after exit 0; a new target's too, which takes its name
+// in one link, no name of its own before.
 TEST_F(WholeTargetTest, TheFolderIsSyncedAfterTheRename) {
   if (std::string lack = StraceCannotTrace(); !lack.empty()) B3D_LACKING(lack);
   WriteFile(InDir("in.b3d"), "vertex 1,2,3\r\n");
@@ -683,7 +684,10 @@ TEST_F(WholeTargetTest, TheFolderIsSyncedAfterTheRename) {
     std::string trace = ReadFile(InDir("trace"));
     size_t file_sync = trace.find("fsync(");
     size_t named = trace.find("linkat(", file_sync);
-    size_t renamed = trace.find("rename", named);
+    ASSERT_NE(named, std::string::npos) << trace;
+    size_t renamed = old_target ? trace.find("rename", named) : trace.find("\"out.b3d\"", named);
+    ASSERT_NE(renamed, std::string::npos) << trace;
+    EXPECT_EQ(trace.find("rename") == std::string::npos, !old_target) << trace;
     size_t folder_sync = trace.find("fsync(", renamed);
     ASSERT_NE(folder_sync, std::string::npos) << trace;
     EXPECT_NE(trace.find(dir_ + ">)", folder_sync), std::string::npos) << trace;

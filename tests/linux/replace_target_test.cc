@@ -99,6 +99,18 @@ TEST_F(ReplaceTarget, ANewTargetAppearsWholeOnlyAtTheEnd) {
   EXPECT_EQ(ReplacementLeftBehind().path, nullptr);
 }
 
+// A new target whose name another run took meanwhile is renamed over it,
+// as the later whole mirror.
+TEST_F(ReplaceTarget, ANewTargetWhoseNameWasTakenMeanwhileIsRenamedOverIt) {
+  int fd = Begin(In("out.b3d")).value;
+  ASSERT_GE(fd, 3);
+  Put(fd, "mine");
+  Write(In("out.b3d"), "another run's");
+  ASSERT_EQ(CompleteReplacement(), 0);
+  EXPECT_EQ(Read(In("out.b3d")), "mine");
+  EXPECT_TRUE(Temporary(dir_).empty());
+}
+
 TEST_F(ReplaceTarget, AnAbandonedTargetLeavesTheOldOneAndNoTemporaryFile) {
   Write(In("out.b3d"), "old");
   int fd = Begin(In("out.b3d")).value;

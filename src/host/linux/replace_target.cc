@@ -328,27 +328,41 @@ int OpenTemporaryFolder() {
 // A temporary file with no name is given one in its folder, through its
 // /proc link (the way open to every user), else by its descriptor (only
 // with the right to it). Signals are blocked around it by the caller.
-int GiveName() {
-  char own[32] = "/proc/self/fd/";
-  char* p = own + std::strlen(own);
+// "/proc/self/fd/N" for the descriptor `fd`.
+void OwnLinkOf(int fd, char (&own)[32]) {
+  std::memcpy(own, "/proc/self/fd/", 15);
+  char* p = own + 14;
   char digits[12];
   int count = 0;
-  for (unsigned value = static_cast<unsigned>(g_fd); count == 0 || value != 0; value /= 10) {
+  for (unsigned value = static_cast<unsigned>(fd); count == 0 || value != 0; value /= 10) {
     digits[count++] = static_cast<char>('0' + value % 10);
   }
   while (count > 0) *p++ = digits[--count];
   *p = '\0';
-  for (int attempt = 0; attempt < kNameAttempts;) {
-    NameAttempt(attempt);
-    int linked = ::linkat(AT_FDCWD, own, g_folder, g_temporary_name, AT_SYMLINK_FOLLOW);
-    if (linked != 0 && errno == ENOENT) linked = ::linkat(g_fd, "", g_folder, g_temporary_name, AT_EMPTY_PATH);
+}
+
+// The temporary file without a name takes `name` in `folder`: 0 or errno
+// (EEXIST when the name is taken).
+int LinkAs(int folder, const char* name) {
+  char own[32];
+  OwnLinkOf(g_fd, own);
+  for (;;) {
+    int linked = ::linkat(AT_FDCWD, own, folder, name, AT_SYMLINK_FOLLOW);
+    if (linked != 0 && errno == ENOENT) linked = ::linkat(g_fd, "", folder, name, AT_EMPTY_PATH);
     if (linked == 0) {
-      g_recorded = 1;
       g_unnamed = false;
       return 0;
     }
-    if (errno == EEXIST) ++attempt;
-    else if (errno != EINTR) return errno;
+    if (errno != EINTR) return errno;
+  }
+}
+
+int GiveName() {
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    NameAttempt(attempt);
+    int failed = LinkAs(g_folder, g_temporary_name);
+    if (failed == 0) g_recorded = 1;
+    if (failed != EEXIST) return failed;
   }
   return EEXIST;
 }
@@ -484,15 +498,8 @@ int CopyAll(off_t length) {
 // The temporary file's full path, for the user: its folder as /proc tells
 // it, and its name.
 void NoteLeftBehind(bool whole) {
-  char own[32] = "/proc/self/fd/";
-  char* p = own + std::strlen(own);
-  char digits[12];
-  int count = 0;
-  for (unsigned value = static_cast<unsigned>(g_folder); count == 0 || value != 0; value /= 10) {
-    digits[count++] = static_cast<char>('0' + value % 10);
-  }
-  while (count > 0) *p++ = digits[--count];
-  *p = '\0';
+  char own[32];
+  OwnLinkOf(g_folder, own);
   ssize_t length = ::readlink(own, g_left_path, kPathCapacity - 1);
   size_t used = length > 0 ? static_cast<size_t>(length) : 0;
   if (used > 0 && g_left_path[used - 1] != '/') g_left_path[used++] = '/';
@@ -543,12 +550,29 @@ int CopyOver() {
   return ::close(old) == 0 || errno == EINTR ? 0 : EBADF;
 }
 
+// After a close that reports EINTR the descriptor is gone all the same.
+int CloseTemporary() {
+  int fd = g_fd;
+  g_fd = -1;
+  return ::close(fd) != 0 && errno != EINTR ? errno : 0;
+}
+
 int RenameOver() {
   bool replacing = g_old >= 0;
   if (replacing || !g_new_synced_at_the_end) {
     if (int failed = SyncRetrying(g_fd)) return failed;
   }
   SignalsBlocked blocked;
+  // A new target takes its name in one call, unless a file has taken the
+  // name meanwhile.
+  if (g_unnamed && g_old < 0) {
+    int linked = LinkAs(g_place, g_final_name);
+    if (linked == 0) {
+      if (int failed = CloseTemporary()) return failed;
+      return SyncFolder();
+    }
+    if (linked != EEXIST) return linked;
+  }
   // The name is given right before the rename, with no call between: only
   // a SIGKILL in that moment can leave it.
   if (g_unnamed) {
@@ -558,17 +582,11 @@ int RenameOver() {
     if (errno == EINTR) continue;
     // A file mounted over the target, or a file system that moves no file
     // there: the mirror is copied over the old file instead.
-    if ((errno == EXDEV || errno == EBUSY) && g_old >= 0) {
-      g_fd = OpenAt(g_folder, g_temporary_name, O_RDONLY | O_NOFOLLOW);
-      return g_fd >= 0 ? CopyOver() : errno;
-    }
+    if ((errno == EXDEV || errno == EBUSY) && g_old >= 0) return CopyOver();
     return errno;
   }
   g_recorded = 0;
-  // After a close that reports EINTR the descriptor is gone all the same.
-  int fd = g_fd;
-  g_fd = -1;
-  if (::close(fd) != 0 && errno != EINTR) return errno;
+  if (int failed = CloseTemporary()) return failed;
   return SyncFolder();
 }
 
