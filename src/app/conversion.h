@@ -110,6 +110,7 @@ class Conversion {
   bool CopyLongLine();
   void TellOfEarlyCtrlZ();
 
+  // Each member below is made new by Begin(): one added here is added there.
   IoStatus status_;
   LineFile source_;
   LineFile target_;
