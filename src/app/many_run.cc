@@ -205,6 +205,8 @@ void ManyRun::Walk() {
   int source_lengths[host::kDeepestFolder + 1];
   int target_lengths[host::kDeepestFolder + 1];
   int depth = 0;
+  const int source_root = g_source.Length();
+  const int target_root = g_target.Length();
   // Counted only where a person watches the progress line.
   if (places_->error_is_terminal) all_ += folders_.CountFiles(g_source.Text());
   host::WalkResult begun = folders_.Begin(g_source.Text(), g_target.Text());
@@ -249,9 +251,11 @@ void ManyRun::Walk() {
     g_source.CutTo(source_lengths[depth]);
     g_target.CutTo(target_lengths[depth]);
   }
+  // A walk that ended inside a folder is back at the two folders it began with.
+  g_source.CutTo(source_root);
+  g_target.CutTo(target_root);
   host::SyncNewTargetsAtTheEnd(false);
   if (host::DosError failed = folders_.End(stopped_)) Fail(g_target.Text(), failed);
-  g_source.CutTo(0);
 }
 
 void ManyRun::Progress() {
