@@ -4,6 +4,7 @@
 #include "app/command_line_run.h"
 #include "app/dialogue_run.h"
 #include "app/failure_line.h"
+#include "app/fresh_run.h"
 #include "app/many_run.h"
 #include "app/standard_error_line.h"
 #include "app/usage.h"
@@ -45,9 +46,10 @@ uint8_t RunMany(const CommandLine& line, bool folder) {
   return end.exit_code;
 }
 
+// The walk's host holds a listing for each level: not on the stack.
 bool NamesFolder(const char* name) {
-  host::PlatformFolders folders;
-  return !NamesStandardHandle(name) && name[0] != '\0' && folders.IsFolder(name);
+  FreshRun<host::PlatformFolders> folders;
+  return !NamesStandardHandle(name) && name[0] != '\0' && folders->IsFolder(name);
 }
 
 }  // namespace
