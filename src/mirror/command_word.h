@@ -24,8 +24,8 @@ enum class Command : uint8_t {
 // line, on every line.
 namespace command_word_detail {
 
-// A word of up to 17 bytes as three numbers: bytes 0-7, bytes 8-15 and
-// byte 16, each byte in lower case and the bytes past the word zero.
+// Up to 17 bytes as three numbers: bytes 0-7, bytes 8-15 and byte 16, the
+// first of each in its lowest byte.
 struct PackedWord {
   uint64_t front = 0;
   uint64_t middle = 0;
@@ -34,30 +34,19 @@ struct PackedWord {
 };
 constexpr int kPackedBytes = 17;
 
-// Each ASCII capital of `word` gets its 0x20 bit; every other byte, those
-// from 128 on too, stays. Done for eight bytes at once, without carries
-// from one byte to the next.
-constexpr uint64_t LowerCase(uint64_t word) {
-  uint64_t seven_bits = word & 0x7f7f7f7f7f7f7f7fu;
-  uint64_t from_a = seven_bits + (0x80 - 'A') * kEveryByte;  // high bit: at least 'A'
-  uint64_t past_z = seven_bits + (0x80 - 'Z' - 1) * kEveryByte;  // high bit: past 'Z'
-  uint64_t capitals = from_a & ~past_z & ~word & 0x8080808080808080u;
-  return word | (capitals >> 2);
-}
-
-// The first `count` bytes of `word`: none for 0 or less, all for 8 or more.
-constexpr uint64_t Front(uint64_t word, int count) {
-  int bits = count <= 0 ? 0 : count >= 8 ? 64 : 8 * count;
-  return bits == 64 ? word : word & ((uint64_t{1} << bits) - 1);
-}
-
 // Where a word goes in the table: its length and its first byte alone tell
-// the known words apart.
+// the known words apart. The first byte counts with its 0x20 bit set, which
+// makes a capital its small letter.
 constexpr int kSlots = 32;
-constexpr int Slot(int length, uint8_t first) { return (2 * length + first) % kSlots; }
+constexpr int Slot(int length, uint8_t first) { return (2 * length + (first | 0x20)) % kSlots; }
 
+// A word in lower case, the bytes past it zero; which of its bytes are
+// letters, as their 0x20 bit, which a capital lacks; and which bytes are
+// the word's, as all their bits.
 struct Entry {
   PackedWord word;
+  PackedWord letters;
+  PackedWord bytes;
   int length = 0;
   Command command = Command::kNone;
 };
@@ -73,12 +62,17 @@ constexpr Entry MakeEntry(const char* word, Command command) {
   entry.command = command;
   while (word[entry.length] != '\0') ++entry.length;
   if (entry.length > kPackedBytes) ACommandWordIsLongerThanItsSlot();
+  auto put = [](PackedWord& packed, int i, uint64_t byte) {
+    if (i < 8) packed.front |= byte << (8 * i);
+    else if (i < 16) packed.middle |= byte << (8 * (i - 8));
+    else packed.last = static_cast<uint8_t>(byte);
+  };
   for (int i = 0; i < entry.length; ++i) {
     uint64_t byte = static_cast<uint8_t>(word[i]);
     if (byte >= 'A' && byte <= 'Z') ACommandWordIsNotInLowerCase();
-    if (i < 8) entry.word.front |= byte << (8 * i);
-    else if (i < 16) entry.word.middle |= byte << (8 * (i - 8));
-    else entry.word.last = static_cast<uint8_t>(byte);
+    put(entry.word, i, byte);
+    put(entry.letters, i, byte >= 'a' && byte <= 'z' ? 0x20 : 0);
+    put(entry.bytes, i, 0xFF);
   }
   return entry;
 }
@@ -118,22 +112,24 @@ constexpr CommandWords MakeCommandWords(const CommandWord (&words)[count]) {
 
 /// The command that the `length` bytes at `word` name in `words`, in any
 /// letter case (`Vertex`, `VERTEX`, `AddVertex`...); kNone for any other
-/// word. The word is lower-cased once and looked up once. The 24 bytes from
-/// `word` on must be readable, whatever `length` is.
+/// word. The word is looked up once. The 17 bytes from `word` on must be
+/// readable, whatever `length` is.
 //
-// Every word is loaded as if it were the longest, the bytes past it masked
-// off, and compared with the one entry its slot holds, without a branch on
-// its length: lines of every kind come mixed, and a branch on them would
+// Every word is loaded as if it were the longest and compared with the one
+// entry its slot holds, in whole words: the entry's letters take the word's
+// bytes there in either case (a byte with its 0x20 bit set is the small
+// letter only if it was that letter or its capital), its other bytes must
+// be the same, and the bytes past it are masked off. No branch on the
+// length: lines of every kind come mixed, and a branch on them would
 // mostly guess wrong.
 inline Command LookUpCommand(const CommandWords& words, const uint8_t* word, int length) {
   using namespace command_word_detail;
-  PackedWord packed;
-  packed.front = LowerCase(Front(LoadWord(word), length));
-  packed.middle = LowerCase(Front(LoadWord(word + 8), length - 8));
-  packed.last = static_cast<uint8_t>(length > 16 ? LowerCase(word[16]) : 0);
-  const Entry& entry = words.slots[Slot(length & 63, static_cast<uint8_t>(packed.front))];
-  bool found = (entry.length == length) & (entry.word.front == packed.front) &
-               (entry.word.middle == packed.middle) & (entry.word.last == packed.last);
+  const Entry& entry = words.slots[Slot(length & 63, word[0])];
+  uint64_t front = (LoadWord(word) | entry.letters.front) & entry.bytes.front;
+  uint64_t middle = (LoadWord(word + 8) | entry.letters.middle) & entry.bytes.middle;
+  uint8_t last = (word[16] | entry.letters.last) & entry.bytes.last;
+  bool found = (entry.length == length) & (front == entry.word.front) &
+               (middle == entry.word.middle) & (last == entry.word.last);
   return found ? entry.command : Command::kNone;
 }
 

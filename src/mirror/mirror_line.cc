@@ -179,7 +179,7 @@ constexpr int kWindow = 64;
 constexpr int kCannotTell = -1;
 constexpr int kNoToggle = -2;
 static_assert(kMirrorOverrun >= kWindow, "the window, from the start of a line of any length");
-static_assert(kMirrorOverrun >= 24, "a command word's 24 bytes, loaded from inside the line");
+static_assert(kMirrorOverrun >= kLongestCommandWord, "a command word's bytes, loaded from inside the line");
 static_assert(kMirrorOverrun >= 64, "a copy's last step");
 static_assert(kMirrorOverrun <= LineBuffer::kSlack, "a line buffer's line is mirrored to scratch");
 
