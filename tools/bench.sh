@@ -7,7 +7,10 @@
 # one harness and interleaved in one run, and prints the ratios of the
 # medians; the dialogue on a pseudo-terminal is timed beside them. The
 # program and dd are timed again on a file system in memory where there is
-# one. Then compares the peak memory of a 1 KB and a 50 MB conversion.
+# one, in at least 15 interleaved rounds. Where valgrind is installed, the
+# program's instructions per line are counted on the first 5 MB of each
+# object (callgrind), which a loaded machine does not move. Then compares
+# the peak memory of a 1 KB and a 50 MB conversion.
 #   usage: bench.sh PROGRAM TOOLS_DIR [MEGABYTES] [ROUNDS]
 # TOOLS_DIR holds timed_run and pty_run (build/tests).
 set -euo pipefail
@@ -210,7 +213,10 @@ if [ -n "$memory_folder" ]; then
     cp "big.$f" "$memory_folder/"
     : > "memory.mirror.$f.times"; : > "memory.dd.$f.times"
   done
-  for round in $(seq "$rounds"); do
+  # The ratios in memory are the line work's: a median of few rounds moves
+  # with whatever else the machine does.
+  memory_rounds=$(( rounds > 15 ? rounds : 15 ))
+  for round in $(seq "$memory_rounds"); do
     for f in $formats; do
       rm -f "$memory_folder/out.$f" "$memory_folder/dd.out"
       seconds "$program" "$memory_folder/big.$f" "$memory_folder/out.$f" >> "memory.mirror.$f.times"
@@ -218,10 +224,27 @@ if [ -n "$memory_folder" ]; then
     done
   done
   for f in $formats; do
-    printf 'b3d-mirror / dd bs=128 in memory (/dev/shm), %s: %.3f\n' "$f" \
-      "$(ratio "$(median < "memory.mirror.$f.times")" "$(median < "memory.dd.$f.times")")"
+    goal=1.15; [ "$f" = csv ] && goal=1.12
+    printf 'b3d-mirror / dd bs=128 in memory (/dev/shm), %s: %.3f (goal: at most %s; %s rounds, fastest %.3f)\n' \
+      "$f" "$(ratio "$(median < "memory.mirror.$f.times")" "$(median < "memory.dd.$f.times")")" "$goal" \
+      "$memory_rounds" "$(ratio "$(fastest < "memory.mirror.$f.times")" "$(fastest < "memory.dd.$f.times")")"
   done
   rm -rf "$memory_folder"
+fi
+
+# Instructions per line, the program's own (its system calls not counted):
+# the measure of the line work that other load on the machine leaves alone.
+if command -v valgrind > /dev/null; then
+  for f in $formats; do
+    head -c 5000000 "big.$f" > "part.$f"
+    lines=$(wc -l < "part.$f")
+    rm -f "out-part.$f"
+    instructions=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$program" "part.$f" "out-part.$f" 2>&1 |
+      awk '/Collected/ { print $NF }')
+    printf 'instructions per line, %s: %.1f (callgrind, %s lines)\n' "$f" "$(ratio "$instructions" "$lines")" "$lines"
+  done
+else
+  echo 'instructions per line: not counted, valgrind is not installed'
 fi
 
 # Peak memory, with address randomization off so that only the work differs.
