@@ -572,6 +572,11 @@ int RenameOver() {
       return SyncFolder();
     }
     if (linked != EEXIST) return linked;
+    // A file has taken the name meanwhile: it is replaced, so the mirror
+    // is on the disk first, also where a walk syncs its new targets later.
+    if (!replacing && g_new_synced_at_the_end) {
+      if (int failed = SyncRetrying(g_fd)) return failed;
+    }
   }
   // The name is given right before the rename, with no call between: only
   // a SIGKILL in that moment can leave it.
