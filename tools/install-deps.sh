@@ -13,10 +13,10 @@ group() {
   case "$1" in
     build) echo "build the program | g++ cmake make | c++/g++/clang++ cmake make" ;;
     test) echo "run the tests | pkg-config libgtest-dev libvterm-dev strace util-linux valgrind bc gawk groff-base \
-                imagemagick | pkg-config pc:gtest pc:vterm strace bc gawk groff convert" ;;
+                imagemagick man-db tmux | pkg-config pc:gtest pc:vterm strace bc gawk groff convert man tmux" ;;
     package-check) echo "check the Debian package | lintian man-db | dpkg apt-get lintian man" ;;
     windows) echo "build the Windows program | g++-mingw-w64-x86-64-posix | x86_64-w64-mingw32-g++-posix" ;;
-    windows-test) echo "test the Windows program under Wine | googletest wine64 tmux | wine tmux" ;;
+    windows-test) echo "test the Windows program under Wine | googletest wine64 | wine" ;;
     *) return 1 ;;
   esac
 }
