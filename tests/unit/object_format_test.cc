@@ -225,6 +225,8 @@ TEST(ObjectMirror, KnowsWhetherTheSourceIsAnObject) {
       {"a b3d mesh", Format::kB3d, {"[MeshBuilder]"}, true},
       {"a CSV mesh", Format::kCsv, {"; x", "CreateMeshBuilder"}, true},
       {"a mesh builder before the format is known", Format::kUndecided, {"CreateMeshBuilder"}, true},
+      // A word a CSV line names, which as a b3d line's word it is not.
+      {"a CSV mesh builder before the format is known", Format::kUndecided, {"CreateMeshBuilder, ; a wall"}, true},
       {"a face alone", Format::kCsv, {"AddFace, 0, 1, 2"}, true},
       {"a vertex alone", Format::kUndecided, {"\tVertex 1,2,3"}, true},
       {"an animated object", Format::kUndecided, {"[Object]", "States = a.csv, b.csv", "TranslateXFunction = 1"}, false},
