@@ -592,6 +592,8 @@ case_OneNameAndFolder() {
   make_object 12 signal.b3d
   mkdir -p Bahnhof/tex Bahnhof/leer
   make_object 13 Bahnhof/Mast.B3D
+  mkdir -p "Bahnhof/B$(printf '\xc3\xa4')ume"
+  make_object 14 "Bahnhof/B$(printf '\xc3\xa4')ume/Gr$(printf '\xc3\xb6\xc3\x9f')e.b3d"
   cp "$here/../../examples/fence.csv" Bahnhof/tex/zaun.csv
   printf 'PNG\032\000\r\nbytes' > Bahnhof/tex/bild.png
   printf '; Zug\r\n' > Bahnhof/train.cfg
@@ -606,7 +608,7 @@ case_OneNameAndFolder() {
   status=0
   win 'Bahnhof\' > out.txt 2> err.txt || status=$?
   expect_eq "a folder: exit code" 0 "$status"
-  expect_eq "a folder: standard error" "b3d-mirror: 2 Objekte gespiegelt, 2 Dateien kopiert, 0 Fehler" \
+  expect_eq "a folder: standard error" "b3d-mirror: 3 Objekte gespiegelt, 2 Dateien kopiert, 0 Fehler" \
     "$(tr -d '\r' < err.txt)"
   diff -r linux-Bahnhof Bahnhof_gespiegelt > diff.txt || fail "a folder: $(head -5 diff.txt)"
   status=0
