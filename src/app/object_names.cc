@@ -79,4 +79,25 @@ int TwinName(const char* name, int length, bool folder, host::PlatformKind platf
   return length + mark;
 }
 
+PartPlace PlaceOfPart(const char* part, int length, int depth) {
+  if (IsDirectXName(part, length)) return PartPlace::kDirectX;
+  auto separates = [](char c) { return c == '/' || c == '\\'; };
+  if (length > 0 && separates(part[0])) return PartPlace::kOutside;
+  if (length > 1 && part[1] == ':') return PartPlace::kOutside;  // a drive
+  int level = depth;
+  for (int start = 0; start < length;) {
+    int end = start;
+    while (end < length && !separates(part[end])) ++end;
+    int size = end - start;
+    if (size == 2 && part[start] == '.' && part[start + 1] == '.') {
+      if (--level < 0) return PartPlace::kOutside;
+    } else if (size > 0 && !(size == 1 && part[start] == '.')) {
+      // A folder name, or the file's own: the level only counts on the way up.
+      if (end < length) ++level;
+    }
+    start = end + 1;
+  }
+  return PartPlace::kInTree;
+}
+
 }  // namespace b3d

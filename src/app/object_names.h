@@ -40,4 +40,15 @@ int OneNameLength(const char* name, int length, host::PlatformKind platform);
 int TwinName(const char* name, int length, bool folder, host::PlatformKind platform, char* out,
              int capacity);
 
+/// Where a part that an animated file names lies, for the folder form.
+enum class PartPlace {
+  kInTree,     // below the source folder: the walk mirrors it there
+  kOutside,    // above it (through "..", or a full path): not mirrored
+  kDirectX,    // an ".x" object: not mirrored anywhere
+};
+/// `part` as an animated file `depth` folders below the source folder
+/// names it, relative to its own folder. Object files are written on
+/// Windows: '/' and '\' both separate parts, on every platform.
+PartPlace PlaceOfPart(const char* part, int length, int depth);
+
 }  // namespace b3d

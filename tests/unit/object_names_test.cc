@@ -106,5 +106,31 @@ TEST(ObjectNames, ATwinThatDoesNotFitIsNotMade) {
   EXPECT_EQ(TwinName("signal.b3d", 10, false, PlatformKind::kLinux, out, 21), -1);
 }
 
+TEST(ObjectNames, AnAnimatedFilesPartIsInTheTreeOutsideItOrDirectX) {
+  struct Case {
+    const char* part;
+    int depth;  // of the animated file below the source folder
+    PartPlace place;
+  };
+  const Case cases[] = {
+      {"mast.b3d", 0, PartPlace::kInTree},
+      {"teile\\tuer.csv", 0, PartPlace::kInTree},
+      {"../gemeinsam/lampe.b3d", 1, PartPlace::kInTree},
+      {"..\\gemeinsam\\lampe.b3d", 1, PartPlace::kInTree},
+      {"../gemeinsam/lampe.b3d", 0, PartPlace::kOutside},
+      {"../../lampe.b3d", 1, PartPlace::kOutside},
+      {"a/../../lampe.b3d", 1, PartPlace::kInTree},
+      {"a/../../../lampe.b3d", 1, PartPlace::kOutside},
+      {"./mast.b3d", 0, PartPlace::kInTree},
+      {"/usr/share/mast.b3d", 3, PartPlace::kOutside},
+      {"C:\\Strecke\\mast.b3d", 3, PartPlace::kOutside},
+      {"birne.x", 0, PartPlace::kDirectX},
+      {"../birne.X", 0, PartPlace::kDirectX},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PlaceOfPart(c.part, Length(c.part), c.depth), c.place) << c.part << " at " << c.depth;
+  }
+}
+
 }  // namespace
 }  // namespace b3d
