@@ -191,8 +191,11 @@ struct LineClasses {
   uint64_t word_separators = 0;
 };
 
+// Made in line, in the window's mirror, so that the four masks stay in
+// registers rather than go through memory: a few percent of each line's
+// instructions.
 template <const FormatRules& kRules>
-LineClasses ClassifyLine(const uint8_t* line, uint64_t known) {
+[[gnu::always_inline]] inline LineClasses ClassifyLine(const uint8_t* line, uint64_t known) {
   constexpr Blanks kBlanks = kRules.blanks;
   constexpr uint8_t kSeparator = kRules.separator, kComment = kRules.comment;
   constexpr uint8_t kWordSeparator = kRules.word_separator;
