@@ -241,18 +241,22 @@ class LineFile {
   /// held, from the masks found when they were read; none for a line begun
   /// before the room, which TakeLineInPlace takes.
   uint64_t HeldStops() const {
-    if (next_ < 0 || next_ >= count_) return 0;
+    // One test for both: a line begun before the room, or nothing held.
+    if (static_cast<unsigned>(next_) >= static_cast<unsigned>(count_)) return 0;
     int chunk = next_ >> 6, shift = next_ & 63;
     // Two shifts for the next chunk's part, so that none is by 64.
-    uint64_t stops = read_stops_[chunk] >> shift | read_stops_[chunk + 1] << 1 << (63 - shift);
-    return stops & Below(count_ - next_);
+    return read_stops_[chunk] >> shift | read_stops_[chunk + 1] << 1 << (63 - shift);
   }
   /// The line stops of the bytes just read, 64 to a mask, where they lie
-  /// in the room: found once for every line that ends among them.
+  /// in the room: found once for every line that ends among them. No mask
+  /// has a stop past the bytes read, so that HeldStops() need not cut them.
   void FindReadStops() {
-    for (int chunk = block_start_ >> 6; chunk <= (count_ - 1) >> 6; ++chunk) {
+    int last = (count_ - 1) >> 6;
+    for (int chunk = block_start_ >> 6; chunk <= last; ++chunk) {
       read_stops_[chunk] = LineStops(Block() + 64 * chunk);
     }
+    read_stops_[last] &= Below(count_ - 64 * last);
+    read_stops_[last + 1] = 0;
   }
   // The rest of TakeLineInPlace, `stops` already those of the 64 bytes at
   // the line's start.
