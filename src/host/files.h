@@ -12,7 +12,7 @@ inline constexpr int kStandardInput = 0;
 inline constexpr int kStandardOutput = 1;
 
 /// A handle or a byte count, and what the call ended with: done, a failure
-/// with its number, or the termination.
+/// with its number, or a stop (the termination, or the dialogue's Break).
 struct IoResult {
   int value = 0;
   DosError error = kNoError;
@@ -60,14 +60,15 @@ struct LeftBehind {
 
 /// The file services the line files stand on, with the platform's failures
 /// already turned into the error numbers the program reports. A call that
-/// meets the termination returns it, also from a wait. Abstract so that
-/// tests can count calls and make any call fail.
+/// meets a stop returns it, also from a wait. Abstract so that tests can
+/// count calls and make any call fail.
 class FileHost {
  public:
   /// Opens an existing file for reading only; a directory is refused.
   virtual IoResult OpenForReading(const uint8_t* name, int length, NameEncoding encoding) = 0;
   /// Creates a file for writing. An existing file keeps its bytes until the
-  /// close replaces it, or is cut to length 0 where it cannot be replaced.
+  /// close replaces it, or, where no rename can keep it, writes the whole
+  /// mirror over it.
   /// A read-only file, a directory and the file `keep` designates are
   /// refused with 5, before anything is touched; the last with `kept` set.
   virtual IoResult Create(const uint8_t* name, int length, NameEncoding encoding,
