@@ -242,11 +242,41 @@ TEST(LineEditor, RecallGivesUtf8CharactersBackWhole) {
   EXPECT_EQ(f.Typed("\x06\x08\r"), "");  // Backspace after recall takes the whole character
 }
 
+// Bytes that waited at the start were typed under the shell's settings,
+// where Enter gave an LF; only they are taken so. A Ctrl-J typed later is
+// an LF, which a name does not take.
+TEST(Console, OnlyAnLfTypedAheadIsAnEnter) {
+  FakeTerminal terminal;
+  terminal.typed_ahead = 3;
+  Console console{terminal};
+  ASSERT_EQ(console.Start(), host::StartResult::kStarted);
+  terminal.Type("ab\ncd\nef\r");
+  LineText line;
+  EXPECT_EQ(console.ReadLine(line), Stop::kNone);
+  EXPECT_EQ(Str(line), "ab");
+  EXPECT_EQ(console.ReadLine(line), Stop::kNone);
+  EXPECT_EQ(Str(line), "cdef");
+}
+
 TEST(Console, WritingALineShowsItAndTheCursorGoesBelow) {
   ConsoleFixture f(20, 4);
   f.console.WriteLine("Fertig.");
   EXPECT_EQ(f.Row(1), "Fertig.");
   EXPECT_EQ(f.console.screen().Row(), 2);
+  EXPECT_EQ(f.console.screen().Column(), 1);
+}
+
+// A line longer than the output buffer goes out in full buffers as it is
+// written: none of it is lost, and the buffer never runs over.
+TEST(Console, ALineLongerThanTheOutputBufferIsShownWhole) {
+  ConsoleFixture f(80, 25);
+  const std::string text(LineText::kCapacity, 'x');
+  LineText line = LineText::FromBytes(reinterpret_cast<const uint8_t*>(text.data()), LineText::kCapacity);
+  EXPECT_EQ(f.console.WriteLine(line), Stop::kNone);
+  EXPECT_EQ(f.Row(1), std::string(80, 'x'));
+  EXPECT_EQ(f.Row(3), std::string(80, 'x'));
+  EXPECT_EQ(f.Row(4), std::string(LineText::kCapacity - 240, 'x'));
+  EXPECT_EQ(f.console.screen().Row(), 5);
   EXPECT_EQ(f.console.screen().Column(), 1);
 }
 
