@@ -65,6 +65,33 @@ TEST_F(TerminationTest, TheDialogueEndsAtOnceWhileItWaitsForAPipe) {
   close(writer);
 }
 
+// A FIFO that held more than a block when the program opened it, then is
+// quiet: the read that waits for the rest comes after reads that did not
+// wait, and waits all the same.
+TEST_F(TerminationTest, TheDialogueEndsAtOnceWhileItWaitsForTheRestOfAPipe) {
+  std::string given;
+  while (given.size() < 300) given += kSource;
+  ASSERT_EQ(mkfifo(InDir("pipe.b3d").c_str(), 0666), 0);
+  int writer = open(InDir("pipe.b3d").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);  // never closed early
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(write(writer, given.data(), given.size()), static_cast<ssize_t>(given.size()));
+  SessionOptions options = Options();
+  options.environment = TerminatingBefore("pipe");
+  PtySession session(kProgram, options);
+  ASSERT_TRUE(session.WaitForText(kFirstPrompt));
+  session.Type("pipe.b3d\r");
+  ASSERT_TRUE(session.WaitForText(kSecondPrompt));
+  auto start = std::chrono::steady_clock::now();
+  session.Type("out.b3d\r");
+  EXPECT_EQ(session.Finish(5), 255);
+  EXPECT_LT(SecondsSince(start), 3.0);
+  EXPECT_EQ(session.Output(), "");
+  EXPECT_FALSE(FileExists(InDir("out.b3d")));
+  EXPECT_EQ(TemporaryFiles(dir_), std::vector<std::string>{});
+  EXPECT_TRUE(SameSettings(session.SettingsBefore(), session.SettingsNow()));
+  close(writer);
+}
+
 // A FIFO as the target that its reader does not read: the writes fill it,
 // and the next one waits. A pipe of one page is full exactly when no write
 // can go on.
