@@ -137,6 +137,36 @@ TEST_F(WholeTargetTest, WithoutProcTheTemporaryFileIsNamedFromTheStart) {
     EXPECT_EQ(TemporaryFiles(dir_), std::vector<std::string>{});
   }
 }
+
+// A temporary file with a name is there for an ending signal to leave
+// behind: the handler removes it, for the interrupts as for any other.
+TEST_F(WholeTargetTest, WithoutProcAnEndingSignalRemovesTheNamedTemporaryFile) {
+  if (geteuid() != 0) B3D_LACKING("root, to mount a file system");
+  if (std::system("unshare -m --propagation private true 2>/dev/null") != 0) {
+    B3D_LACKING("a mount namespace of its own (unshare -m)");
+  }
+  for (int signo : {SIGINT, SIGTERM, SIGHUP, SIGUSR1}) {
+    SCOPED_TRACE(strsignal(signo));
+    unlink(InDir("pipe.b3d").c_str());
+    WriteFile(InDir("out.b3d"), kOld);
+    FifoSource fifo(InDir("pipe.b3d"));
+    Launch launch;
+    launch.arguments = {"pipe.b3d", "out.b3d"};
+    launch.wrapper = {"unshare", "-m", "--propagation", "private", "sh", "-c",
+                      "mount -t tmpfs tmpfs /proc || exit 99; exec \"$0\" \"$@\""};
+    pid_t pid = Start(launch);
+    ASSERT_TRUE(fifo.Open());
+    fifo.Write(Vertices(10, "1.000"));  // 270 bytes mirrored: two blocks go out
+    EXPECT_TRUE(WaitForTemporarySize(dir_, 256));
+    EXPECT_EQ(TemporaryFiles(dir_).size(), 1u) << "named from the start";
+    kill(pid, signo);
+    Ended ended = Wait(pid);
+    EXPECT_EQ(ended.signal, signo);
+    EXPECT_EQ(ended.errors, "");
+    EXPECT_EQ(ReadFile(InDir("out.b3d")), kOld);
+    EXPECT_EQ(TemporaryFiles(dir_), std::vector<std::string>{});
+  }
+}
 #endif  // B3D_SANITIZED
 
 // ------------------------------------------------------------- links
