@@ -69,6 +69,9 @@ TEST_F(ConsoleTest, KeysGiveTheNameAndTheScreen) {
       {"Alt with a letter", "a\x1bxb", "ab", "ab"},
       {"Esc empties the line", "abc\x1b|xy", "xy", "xy"},
       {"Esc on an empty line", "\x1b|z", "z", "z"},
+      // A read that fills the buffer may end inside a key: the rest is
+      // waited for a moment, then the Esc alone is Esc.
+      {"Esc at the end of a full read", std::string(63, 'x') + "\x1b|ab", "ab", "ab"},
       {"Backspace on an empty line", "\x7f\x7fq", "q", "q"},
       {"codes 128 to 255", "\xe4\xf6\x81", "\xe4\xf6\x81", "\u03a3\u00f7\u00fc"},
       {"the 127th character is ignored", n126 + "xy", n126, n126.substr(0, 80)},
@@ -101,6 +104,21 @@ TEST_F(ConsoleTest, Code127IsACharacterWhenTheEraseKeyIsCtrlH) {
   session.Type("\r");
   EXPECT_EQ(session.Finish(), 0);
   EXPECT_EQ(Files(), std::set<std::string>{"a\x7f" "b"});
+  EXPECT_TRUE(SameSettings(session.SettingsBefore(), session.SettingsNow()));
+}
+
+// A terminal without an erase key (stty erase undef) has Ctrl-H alone: the
+// byte that stands for "no key" is no Backspace.
+TEST_F(ConsoleTest, WithoutAnEraseKeyCtrlHErasesAndNulIsNothing) {
+  SessionOptions options = Options();
+  options.erase_character = _POSIX_VDISABLE;
+  PtySession session(kProgram, options);
+  TypeAtSecondPrompt(session, std::string("ab\0c\x08" "d", 6));
+  session.Settle(0.1);
+  EXPECT_EQ(session.Row(9), "abd");
+  session.Type("\r");
+  EXPECT_EQ(session.Finish(), 0);
+  EXPECT_EQ(Files(), std::set<std::string>{"abd"});
   EXPECT_TRUE(SameSettings(session.SettingsBefore(), session.SettingsNow()));
 }
 
@@ -289,6 +307,28 @@ TEST_F(ConsoleTest, CtrlBreakDuringTheConversionEndsTheRunWithCtrlCInPlaceOfFert
   EXPECT_EQ(session.Output(), "");
   EXPECT_FALSE(FileExists(InDir("out.b3d")));
   EXPECT_EQ(TemporaryFiles(dir_), std::vector<std::string>{});
+  EXPECT_TRUE(SameSettings(session.SettingsBefore(), session.SettingsNow()));
+}
+
+// After "Fertig." only the files' close is left, and no step of the
+// console comes before its own close: a Ctrl-C typed while the target is
+// synced is seen there, and the run still ends with 255, without a report.
+TEST_F(ConsoleTest, CtrlBreakWhileTheTargetIsClosedEndsTheRunWith255) {
+  if (std::string lack = StraceCannotInject(); !lack.empty()) B3D_LACKING(lack);
+  SessionOptions options = Options();
+  options.wrapper = {"strace", "-o", "/dev/null", "-qq", "-e", "trace=fsync", "-e",
+                     "inject=fsync:delay_enter=1500000:when=1"};
+  PtySession session(kProgram, options);
+  ASSERT_TRUE(session.WaitForText(kFirstPrompt));
+  session.Type("src.b3d\r");
+  ASSERT_TRUE(session.WaitForText(kSecondPrompt));
+  session.Type("out.b3d\r");
+  ASSERT_TRUE(session.WaitForText("Fertig."));
+  session.Settle(0.2);
+  session.Type("\x03");
+  EXPECT_EQ(session.Finish(), 255);
+  EXPECT_NE(session.ScreenText().find("^C"), std::string::npos);
+  EXPECT_EQ(session.Output(), "");
   EXPECT_TRUE(SameSettings(session.SettingsBefore(), session.SettingsNow()));
 }
 
