@@ -295,9 +295,11 @@ TEST(LineFile, ACharacterDeviceIsWrittenAtEveryLineEnd) {
     Copier copier;
     copier.in_place = in_place;
     copier.files.target_is_device = true;
-    copier.files.source = "a\r\nbb\r\n" + std::string(200, 'c') + "\r\n";
+    // The last line too long to be put in place: its end goes out at once too.
+    copier.files.source =
+        "a\r\nbb\r\n" + std::string(200, 'c') + "\r\n" + std::string(300, 'd') + "\r\ne\r\n";
     ASSERT_EQ(copier.Run(), 0);
-    EXPECT_EQ(copier.files.write_sizes, (std::vector<int>{3, 4, 128, 74, 0}));
+    EXPECT_EQ(copier.files.write_sizes, (std::vector<int>{3, 4, 128, 74, 128, 128, 46, 3, 0}));
   }
 }
 
