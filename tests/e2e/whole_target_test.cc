@@ -8,6 +8,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 
 #include "command_line_run.h"
 
@@ -788,6 +789,58 @@ TEST_F(WholeTargetTest, AnAttributeThatCannotBeKeptIsNamed) {
     EXPECT_EQ(ended.exit_code, 0);
     EXPECT_EQ(ended.errors, std::string("b3d-mirror: out.b3d: Attribut ") + c.attribute + " nicht übernommen\n");
     EXPECT_EQ(ReadFile(InDir("out.b3d")), "vertex -1,2,3\r\n");
+  }
+}
+
+// A walk replaces one target after another in one process: what one of
+// them could not keep, or kept aside, is said of it alone, never again of
+// the targets after it. Only the first call of the kind fails, whichever
+// target the walk takes first.
+TEST_F(WholeTargetTest, InAWalkWhatATargetCouldNotKeepIsSaidOfItAlone) {
+  if (std::string lack = StraceCannotInject(); !lack.empty()) B3D_LACKING(lack);
+  struct Case {
+    const char* what;
+    const char* fault;
+    bool linked;  // each old target has a second name: written over in place
+    int exit_code;
+    const char* said;  // of the first target
+    const char* summary;
+  };
+  const Case cases[] = {
+      {"an attribute not kept", "inject=fsetxattr:error=EPERM:when=1", false, 0,
+       ": Attribut user.comment nicht übernommen", "b3d-mirror: 3 Objekte gespiegelt, 0 Dateien kopiert, 0 Fehler"},
+      {"a mirror kept aside", "inject=pwrite64:error=EACCES:when=1", true, 5,
+       ": Fehler 005, die Spiegelung liegt in ", "b3d-mirror: 2 Objekte gespiegelt, 0 Dateien kopiert, 1 Fehler"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(InDir("objects"));
+    std::filesystem::remove_all(InDir("mirrored"));
+    mkdir(InDir("objects").c_str(), 0777);
+    mkdir(InDir("mirrored").c_str(), 0777);
+    for (const char* name : {"a.b3d", "b.b3d", "c.b3d"}) {
+      WriteFile(InDir("objects/") + name, "vertex 1,2,3\r\n");
+      std::string old = InDir("mirrored/") + name;
+      WriteFile(old, kOld);
+      if (setxattr(old.c_str(), "user.comment", "keepme", 6, 0) != 0) {
+        B3D_LACKING("user attributes on the test's file system");
+      }
+      if (c.linked) {
+        ASSERT_EQ(link(old.c_str(), (old + ".link").c_str()), 0);
+      }
+    }
+    Launch launch;
+    launch.arguments = {"objects", "mirrored"};
+    launch.wrapper = {"strace", "-f", "-o", "/dev/null", "-qq", "-e", c.fault};
+    Ended ended = Run(launch);
+    EXPECT_EQ(ended.exit_code, c.exit_code);
+    std::vector<std::string> lines;
+    std::istringstream said(ended.errors);
+    for (std::string line; std::getline(said, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 2u) << ended.errors;
+    EXPECT_EQ(lines[0].rfind("b3d-mirror: mirrored/", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(c.said), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1], c.summary);
   }
 }
 
