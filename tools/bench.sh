@@ -250,6 +250,8 @@ fi
 # Peak memory, with address randomization off so that only the work differs.
 fixed=""
 if setarch -R true 2>/dev/null; then fixed="setarch -R"; fi
+# Both targets are new: replacing an old one takes memory of its own.
+rm -f out-small.b3d out.b3d
 small_kib=$($fixed "$timed_run" "$program" small.b3d out-small.b3d | awk '{ print $4 }')
 big_kib=$($fixed "$timed_run" "$program" big.b3d out.b3d | awk '{ print $4 }')
 printf 'peak memory: 1 KB source %s KiB, %s MB source %s KiB, difference %s KiB (goal: within 64)\n' \
