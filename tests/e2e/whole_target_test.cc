@@ -514,6 +514,31 @@ TEST_F(WholeTargetTest, AWriteThatTakesNothingStopsTheRun) {
   }
 }
 
+// The same where the whole mirror is copied over a target with a second
+// name: a copy that takes nothing is a full disk, the old target keeps its
+// bytes under both names, and the mirror is kept aside whole.
+TEST_F(WholeTargetTest, ACopyOverTheOldTargetThatTakesNothingKeepsTheMirror) {
+  if (std::string lack = StraceCannotInject(); !lack.empty()) B3D_LACKING(lack);
+  WriteFile(InDir("in.b3d"), Vertices(30, "1.000"));
+  WriteFile(InDir("out.b3d"), kOld);
+  ASSERT_EQ(link(InDir("out.b3d").c_str(), InDir("other-name.b3d").c_str()), 0);
+  Launch launch;
+  launch.arguments = {"in.b3d", "out.b3d"};
+  launch.wrapper = {"strace", "-o", "/dev/null", "-qq", "-e", "trace=pwrite64", "-e",
+                    "inject=pwrite64:retval=0:when=1"};
+  Ended ended = Run(launch);
+  EXPECT_EQ(ended.exit_code, 101);
+  const std::string said = "b3d-mirror: out.b3d: Fehler 101, die Spiegelung liegt in ";
+  ASSERT_EQ(ended.errors.rfind(said, 0), 0u) << ended.errors;
+  std::string kept = ended.errors.substr(said.size());
+  ASSERT_FALSE(kept.empty());
+  kept.pop_back();  // the line's end
+  EXPECT_EQ(ReadFile(kept), Vertices(30, "-1.000"));
+  EXPECT_EQ(ReadFile(InDir("out.b3d")), kOld);
+  EXPECT_EQ(ReadFile(InDir("other-name.b3d")), kOld);
+  unlink(kept.c_str());
+}
+
 // Whether the process waits in poll (a sign that it waits for a handle to
 // be ready); false once it has ended or after 10 seconds.
 bool WaitsInPoll(pid_t pid) {
