@@ -386,6 +386,24 @@ TEST_P(ShellTest, AnEndInTheBackgroundLeavesWhatIsTypedForTheForeground) {
   EXPECT_EQ(Trimmed(ReadFile(InDir("typed.txt"))), "typed");
 }
 
+// Nor does it put its own settings back over those of the job in the
+// foreground: the terminal is that job's.
+TEST_P(ShellTest, AnEndInTheBackgroundLeavesTheForegroundsSettings) {
+  Shell shell(GetParam(), dir_);
+  shell.Run(kProgram);
+  ASSERT_TRUE(shell.session().WaitForText(kFirstPrompt));
+  pid_t program = shell.StopChild();
+  ASSERT_GT(program, 0);
+  shell.Run("bg");
+  shell.session().Settle(0.3);
+  shell.Run("stty -echo; stty -g > before.txt; sleep 1; stty -g > after.txt; stty echo");
+  shell.session().Settle(0.3);
+  kill(program, SIGTERM);
+  ASSERT_TRUE(shell.WaitForFile(InDir("after.txt")));
+  shell.session().Settle(0.2);
+  EXPECT_EQ(ReadFile(InDir("after.txt")), ReadFile(InDir("before.txt")));
+}
+
 // Lines pasted at the first prompt: the first two are the names, and what
 // follows them is thrown away at the end, never run by the shell.
 TEST_P(ShellTest, APasteBehindTheNamesNeverReachesTheShell) {
