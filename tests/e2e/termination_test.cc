@@ -18,9 +18,11 @@ const std::string kOldTarget = "; the old target\r\n";
 
 // The sanitizers' runtime wants to come first; the library intercepts no
 // allocation, so it may come before them.
+// (Built step by step: g++ 12 warns of a read past the literal otherwise.)
 std::vector<std::string> TerminatingBefore(const std::string& wait) {
-  return {std::string("LD_PRELOAD=") + B3D_TERMINATE_BEFORE_WAIT, "B3D_TERMINATE_BEFORE=" + wait,
-          "ASAN_OPTIONS=verify_asan_link_order=0"};
+  std::string preload = "LD_PRELOAD=";
+  preload += B3D_TERMINATE_BEFORE_WAIT;
+  return {preload, "B3D_TERMINATE_BEFORE=" + wait, "ASAN_OPTIONS=verify_asan_link_order=0"};
 }
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
