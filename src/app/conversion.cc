@@ -46,6 +46,10 @@ void Conversion::ChooseFormat(const uint8_t* source, int source_length, const ui
 }
 
 bool Conversion::Convert() {
+  // The source's first bytes tell its encoding, which the target takes.
+  source_.AtEnd();
+  if (IoStop(Checkpoint::kCheckSourceEnd)) return false;
+  target_.EncodeAs(source_.Encoding());
   for (;;) {
     if (!MirrorHeldLines()) return false;
     // The target's full blocks go out before the source is read again.
@@ -56,7 +60,7 @@ bool Conversion::Convert() {
     if (IoStop(Checkpoint::kCheckSourceEnd)) return false;
     if (at_end) {
       TellOfEarlyCtrlZ();
-      return true;
+      return CopyStrayBytes();
     }
     ++line_number_;
     // Most lines are mirrored from the source's buffer into the target's.
@@ -134,6 +138,16 @@ bool Conversion::CopyLongLine() {
     if (IoStop(Checkpoint::kReadSourceLine)) return false;
   } while (!whole);
   target_.WriteLine(line_);
+  return !IoStop(Checkpoint::kWriteTargetLine);
+}
+
+// Bytes after the last whole unit of a UTF-16 or UTF-32 source end the
+// target as they stood.
+bool Conversion::CopyStrayBytes() {
+  int count;
+  const uint8_t* stray = source_.StrayBytes(count);
+  if (count == 0) return true;
+  target_.WriteAsTheyStand(stray, count);
   return !IoStop(Checkpoint::kWriteTargetLine);
 }
 

@@ -109,6 +109,7 @@ class Conversion {
   bool MirrorHeldLines();
   bool CopyLongLine();
   void TellOfEarlyCtrlZ();
+  bool CopyStrayBytes();
 
   // Each member below is made new by Begin(): one added here is added there.
   IoStatus status_;

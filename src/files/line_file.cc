@@ -51,6 +51,8 @@ void LineFile::OpenForReading() {
   is_terminal_ = terminal_ != nullptr && host_->IsTerminal(handle_);
   count_ = next_ = block_start_ = 0;
   data_ended_ = false;
+  encoding_ = TextEncoding::kBytes;
+  read_wide_ = true;  // to look for a mark
   mode_ = Mode::kReading;
 }
 
@@ -81,6 +83,8 @@ void LineFile::Create(const LineFile* apart_from) {
   character_device_ = mine.character_device;
   is_terminal_ = terminal_ != nullptr && host_->IsTerminal(handle_);
   count_ = 0;
+  encoding_ = TextEncoding::kBytes;
+  closing_ = false;
   mode_ = Mode::kWriting;
 }
 
@@ -187,7 +191,8 @@ LineFile::EndOfSource LineFile::HowItEnded() {
   EndOfSource end;
   if (mode_ != Mode::kReading || next_ >= count_ || Block()[next_] != kCtrlZ) return end;
   end.ctrl_z = true;
-  end.early = next_ + 1 < count_ || (!is_terminal_ && host_->HoldsMoreThanRead(handle_));
+  end.early = next_ + 1 < count_ || (!is_terminal_ && host_->HoldsMoreThanRead(handle_)) ||
+              (encoding_ != TextEncoding::kBytes && wide_next_ < wide_count_);
   end.begins_line = next_ > block_start_ ? Block()[next_ - 1] == kCr || Block()[next_ - 1] == kLf
                                          : !text_before_;
   return end;
@@ -215,6 +220,7 @@ void LineFile::Close() {
     // The run writes the full blocks after its last line.
     assert(count_ < kBufferSize || character_device_);
     WriteFullBlocks();
+    closing_ = true;  // units waiting for a whole block go in the final write
     if (!step_ended_) WriteBuffer();
     whole = !step_ended_;
   }

@@ -11,6 +11,7 @@
 #include "text/control_codes.h"
 #include "text/line_buffer.h"
 #include "text/line_text.h"
+#include "text/wide_text.h"
 
 namespace b3d {
 
@@ -22,7 +23,10 @@ struct IoStatus {
 };
 
 /// A text file read, or written, strictly from start to end through its own
-/// 128-byte transfer buffer. CR LF, a lone CR or a lone LF ends a line,
+/// 128-byte transfer buffer. A source that begins with the byte-order mark
+/// of UTF-16 or UTF-32 is read in units, and its text comes as bytes
+/// (text/wide_text.h), the blocks still 128 bytes of the file; a target
+/// told to write in that encoding turns the bytes back. CR LF, a lone CR or a lone LF ends a line,
 /// Ctrl-Z or the end of the data ends the source, for good; every line
 /// written ends in CR LF. Most lines are taken and put in place, in the
 /// transfer buffers; the others are read whole into a line buffer. A failed
@@ -204,6 +208,16 @@ class LineFile {
     bool begins_line = false;
   };
   EndOfSource HowItEnded();
+  /// The source's encoding, as its first bytes told it, once they are read.
+  TextEncoding Encoding() const { return encoding_; }
+  /// The target's lines are written in `encoding`, after its mark; before
+  /// the first line.
+  void EncodeAs(TextEncoding encoding);
+  /// The bytes at the end of a source in units that make no whole unit,
+  /// once the data has ended; none for any other source.
+  const uint8_t* StrayBytes(int& count) const;
+  /// Puts such bytes at the end of a target in units, as they stood.
+  void WriteAsTheyStand(const uint8_t* bytes, int count);
 
   bool IsOpen() const { return mode_ != Mode::kClosed; }
   /// The last Create was refused because this is the file it was to keep.
@@ -295,6 +309,13 @@ class LineFile {
     /// An empty name stands for the standard handle `handle`: true when the
   /// file takes it.
   bool OpenStandardIfUnnamed(int handle);
+  // The source's first block, which may begin with a mark, and every block
+  // of a source in units, read to `into`; a target's blocks in units
+  // (line_file_wide.cc).
+  host::IoResult ReadWide(uint8_t* into);
+  host::IoResult DecodeWide(uint8_t* into);
+  host::IoResult WriteWide(const uint8_t* bytes, int count);
+  host::IoResult WriteWideBlock(const uint8_t* bytes, int count);
 
   host::FileHost* host_;
   IoStatus* status_;
@@ -335,6 +356,18 @@ class LineFile {
   // line, read or written, past its end.
   static constexpr int kPast = kLongestInPlace + LineBuffer::kGrowth + 2 + kInPlaceOverrun;
   uint8_t area_[kCarry + kReadRoom + kPast] = {};
+
+  // A file in units of UTF-16 or UTF-32: reading, the file's bytes not yet
+  // turned (a unit cut by a short read among them); writing, the units that
+  // wait for a whole block, or for the close.
+  TextEncoding encoding_ = TextEncoding::kBytes;
+  bool read_wide_ = false;  // the next block goes through ReadWide
+  bool wide_ended_ = false;
+  bool closing_ = false;
+  int wide_count_ = 0;
+  int wide_next_ = 0;
+  UnitEncoder encoder_;
+  uint8_t wide_[kBufferSize + UnitEncoder::Room(kBufferSize)];
 };
 
 // The steps between a line and the read or write of a block are made in
@@ -368,7 +401,7 @@ inline int LineFile::FetchBlock() {
     count_ = next_ = 0;
   }
   block_start_ = count_;
-  host::IoResult got = ReadCall(Block() + count_, kBufferSize);
+  host::IoResult got = read_wide_ ? ReadWide(Block() + count_) : ReadCall(Block() + count_, kBufferSize);
   text_before_ = false;
   if (!Succeeded(got)) return kEndOfData;
   if (got.value <= 0) {
@@ -431,6 +464,7 @@ inline bool LineFile::TakeLineAcrossBlocks(LineInPlace& line, uint64_t stops) {
 }
 
 inline host::IoResult LineFile::WriteCall(const uint8_t* bytes, int count) {
+  if (encoding_ != TextEncoding::kBytes) return WriteWide(bytes, count);
   if (is_terminal_) return terminal_->WriteAsFile(bytes, count);
   return host_->Write(handle_, bytes, count);
 }

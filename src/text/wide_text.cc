@@ -65,14 +65,14 @@ int PutValue(uint32_t value, uint8_t* out) {
 }
 
 // How many bytes the sequence that `lead` begins has; 1 for a byte below
-// 0x80, and for a continuation byte found alone.
+// 0x80, and for one that begins nothing (a continuation byte found alone).
 int SequenceLength(uint8_t lead) {
   if (lead < 0xC0) return 1;
   if (lead < 0xE0) return 2;
   if (lead < 0xF0) return 3;
   if (lead < 0xF8) return 4;
   if (lead < 0xFC) return 6;
-  return 2;  // a stray byte
+  return 1;  // never made: taken as the unit of its value
 }
 
 // Eight units of ASCII at a time, where the processor has the steps: the
@@ -132,12 +132,19 @@ EncodingMark ReadEncodingMark(const uint8_t* bytes, int count, bool ended) {
 }
 
 int PutEncodingMark(TextEncoding encoding, uint8_t* out) {
-  static constexpr uint8_t kMarks[][4] = {
-      {}, {0xFF, 0xFE}, {0xFE, 0xFF}, {0xFF, 0xFE, 0x00, 0x00}, {0x00, 0x00, 0xFE, 0xFF}};
-  int index = static_cast<int>(encoding);
-  int length = encoding == TextEncoding::kBytes ? 0 : UnitSize(encoding);
-  for (int i = 0; i < length; ++i) out[i] = kMarks[index][i];
-  return length;
+  auto put = [&](std::initializer_list<uint8_t> mark) {
+    int length = 0;
+    for (uint8_t b : mark) out[length++] = b;
+    return length;
+  };
+  switch (encoding) {
+    case TextEncoding::kUtf16Le: return put({0xFF, 0xFE});
+    case TextEncoding::kUtf16Be: return put({0xFE, 0xFF});
+    case TextEncoding::kUtf32Le: return put({0xFF, 0xFE, 0x00, 0x00});
+    case TextEncoding::kUtf32Be: return put({0x00, 0x00, 0xFE, 0xFF});
+    case TextEncoding::kBytes: return 0;
+  }
+  return 0;
 }
 
 int UnitSize(TextEncoding encoding) {
@@ -169,14 +176,6 @@ DecodedUnits DecodeUnits(TextEncoding encoding, const uint8_t* in, int count, ui
   return done;
 }
 
-int DecodeStrayBytes(const uint8_t* in, int count, uint8_t* out) {
-  for (int i = 0; i < count; ++i) {
-    out[2 * i] = static_cast<uint8_t>(0xFC | (in[i] >> 6));
-    out[2 * i + 1] = Continuation(in[i], 0);
-  }
-  return 2 * count;
-}
-
 int UnitEncoder::PutUnit(uint32_t value, uint8_t* out) const {
   bool big_endian = IsBigEndian(encoding_);
   auto put16 = [&](uint32_t unit, uint8_t* at) {
@@ -203,10 +202,6 @@ int UnitEncoder::PutUnit(uint32_t value, uint8_t* out) const {
 int UnitEncoder::PutSequence(const uint8_t* sequence, int length, uint8_t* out) const {
   uint8_t lead = sequence[0];
   if (length == 1) return PutUnit(lead, out);
-  if (lead >= 0xFC) {  // a stray byte, put back as it stood
-    out[0] = static_cast<uint8_t>((lead & 0x03) << 6 | (sequence[1] & 0x3F));
-    return 1;
-  }
   static constexpr uint8_t kLeadBits[] = {0, 0, 0x1F, 0x0F, 0x07, 0, 0x03};
   uint32_t value = lead & kLeadBits[length];
   for (int i = 1; i < length; ++i) value = value << 6 | (sequence[i] & 0x3F);

@@ -34,10 +34,10 @@ int UnitSize(TextEncoding encoding);
 // it was: a value up to U+FFFF, a surrogate (of a pair or alone) among
 // them, in the UTF-8 form of its value (a surrogate in three bytes); a
 // UTF-32 unit from U+10000 to U+10FFFF in four; a UTF-32 unit past U+10FFFF
-// as F8 to FB and five more bytes; a byte at the end that makes no whole
-// unit as FC to FF and one more.
+// as F8 to FB and five more bytes. (Bytes at the end of a file that make no
+// whole unit are no text: the line file keeps them apart.)
 
-/// The longest sequence one unit or one stray byte becomes.
+/// The longest sequence one unit becomes.
 constexpr int kLongestUnitSequence = 6;
 
 struct DecodedUnits {
@@ -48,9 +48,6 @@ struct DecodedUnits {
 /// as long as the `room` there holds another unit's longest sequence.
 DecodedUnits DecodeUnits(TextEncoding encoding, const uint8_t* in, int count, uint8_t* out,
                          int room);
-/// The `count` bytes at the end of a file that make no whole unit, each as
-/// the two bytes that stand for a stray byte; returns how many were put.
-int DecodeStrayBytes(const uint8_t* in, int count, uint8_t* out);
 
 /// Turns bytes as DecodeUnits made them back into units. A sequence cut
 /// between two calls is kept for the next one.

@@ -38,12 +38,14 @@ std::string Units(TextEncoding encoding, const std::vector<uint32_t>& units) {
 const uint8_t* U8(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
 // The file's text (no mark) decoded in pieces of `piece` bytes, as blocks
-// and short reads cut it; what makes no whole unit at the end is stray.
-std::string Decode(TextEncoding encoding, const std::string& file, int piece, int room = 128) {
+// and short reads cut it; what makes no whole unit at the end is left in
+// `stray`.
+std::string Decode(TextEncoding encoding, const std::string& file, int piece, int room = 128,
+                   std::string* stray = nullptr) {
   std::string out, held;
   size_t at = 0;
   uint8_t buffer[256];
-  while (at < file.size() || !held.empty()) {
+  while (at < file.size() || static_cast<int>(held.size()) >= UnitSize(encoding)) {
     std::string more = file.substr(at, static_cast<size_t>(piece));
     at += more.size();
     held += more;
@@ -51,12 +53,8 @@ std::string Decode(TextEncoding encoding, const std::string& file, int piece, in
     EXPECT_LE(done.produced, room);
     out.append(reinterpret_cast<char*>(buffer), static_cast<size_t>(done.produced));
     held.erase(0, static_cast<size_t>(done.consumed));
-    if (at == file.size() && static_cast<int>(held.size()) < UnitSize(encoding)) {
-      int put = DecodeStrayBytes(U8(held), static_cast<int>(held.size()), buffer);
-      out.append(reinterpret_cast<char*>(buffer), static_cast<size_t>(put));
-      held.clear();
-    }
   }
+  if (stray != nullptr) *stray = held;
   return out;
 }
 
@@ -168,8 +166,10 @@ TEST(WideText, WhateverTheFileHoldsComesBackAsItWas) {
       int stray = static_cast<int>(next(static_cast<uint32_t>(UnitSize(encoding))));
       for (int i = 0; i < stray; ++i) file += static_cast<char>(next(256));  // an odd end
       int piece = 1 + static_cast<int>(next(130));
-      std::string text = Decode(encoding, file, piece, 6 + static_cast<int>(next(123)));
-      ASSERT_EQ(Encode(encoding, text, 1 + static_cast<int>(next(70))), file)
+      std::string rest;
+      std::string text = Decode(encoding, file, piece, 6 + static_cast<int>(next(123)), &rest);
+      ASSERT_EQ(rest.size(), static_cast<size_t>(stray));
+      ASSERT_EQ(Encode(encoding, text, 1 + static_cast<int>(next(70))) + rest, file)
           << "encoding " << static_cast<int>(encoding) << ", round " << round;
     }
   }
