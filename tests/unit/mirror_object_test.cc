@@ -14,6 +14,7 @@
 #include "fake_files.h"
 #include "conversion_run.h"
 #include "test_text.h"
+#include "wide_units.h"
 
 namespace b3d {
 namespace {
@@ -188,11 +189,21 @@ TEST(MirrorObject, EveryExampleIsValidAndComesOutAsItsMirrorImage) {
     std::ifstream in(entry.path(), std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
-    std::string source = bytes.str();
+    std::string file = bytes.str();
+    // An example in UTF-16 is read, and its target compared, as UTF-8 text.
+    bool wide = file.compare(0, 2, "\xFF\xFE") == 0;
+    std::string source = file;
+    if (wide) {
+      ASSERT_TRUE(testing::FromUnits(TextEncoding::kUtf16Le, file.substr(2), source));
+    }
     lf_only = lf_only || source.find('\r') == std::string::npos;
     EXPECT_TRUE(IsValidObject(source, spelling));
     for (Format format : {spelling == Spelling::kCsv ? Format::kCsv : Format::kB3d, Format::kUndecided}) {
-      std::string target = MirrorObject(source, format);
+      std::string target = MirrorObject(file, format);
+      if (wide) {
+        ASSERT_EQ(target.substr(0, 2), "\xFF\xFE");
+        ASSERT_TRUE(testing::FromUnits(TextEncoding::kUtf16Le, target.substr(2), target));
+      }
       EXPECT_TRUE(IsMirrorImage(source, target, spelling)) << target;
       EXPECT_TRUE(IsValidObject(target, spelling));
     }

@@ -14,6 +14,7 @@
 #include "conversion_run.h"
 #include "fake_files.h"
 #include "text/wide_text.h"
+#include "wide_units.h"
 
 namespace b3d {
 namespace {
@@ -21,91 +22,13 @@ namespace {
 using testing::ConvertedInMemory;
 using testing::FakeFiles;
 
+using testing::FromUnits;
+using testing::Mark;
+using testing::Size;
+using testing::ToUnits;
+
 const TextEncoding kWide[] = {TextEncoding::kUtf16Le, TextEncoding::kUtf16Be,
                               TextEncoding::kUtf32Le, TextEncoding::kUtf32Be};
-
-bool BigEndian(TextEncoding e) { return e == TextEncoding::kUtf16Be || e == TextEncoding::kUtf32Be; }
-int Size(TextEncoding e) { return UnitSize(e); }
-
-std::string Mark(TextEncoding e) {
-  uint8_t mark[4];
-  int length = PutEncodingMark(e, mark);
-  return std::string(reinterpret_cast<char*>(mark), static_cast<size_t>(length));
-}
-
-void PutUnit(TextEncoding e, uint32_t unit, std::string& out) {
-  for (int i = 0; i < Size(e); ++i) {
-    int shift = 8 * (BigEndian(e) ? Size(e) - 1 - i : i);
-    out += static_cast<char>((unit >> shift) & 0xFF);
-  }
-}
-
-// UTF-8 text in units. A surrogate written in three bytes (ED A0 80) is
-// that unit alone, so that a test can hold a lone one.
-std::string ToUnits(TextEncoding e, const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size();) {
-    auto b = [&](size_t k) { return static_cast<uint8_t>(text[i + k]); };
-    uint32_t value;
-    size_t length;
-    if (b(0) < 0x80) value = b(0), length = 1;
-    else if (b(0) < 0xE0) value = (b(0) & 0x1Fu) << 6 | (b(1) & 0x3F), length = 2;
-    else if (b(0) < 0xF0) value = (b(0) & 0x0Fu) << 12 | (b(1) & 0x3Fu) << 6 | (b(2) & 0x3F), length = 3;
-    else value = (b(0) & 0x07u) << 18 | (b(1) & 0x3Fu) << 12 | (b(2) & 0x3Fu) << 6 | (b(3) & 0x3F), length = 4;
-    i += length;
-    if (Size(e) == 2 && value >= 0x10000) {
-      PutUnit(e, 0xD800 | ((value - 0x10000) >> 10), out);
-      PutUnit(e, 0xDC00 | ((value - 0x10000) & 0x3FF), out);
-    } else {
-      PutUnit(e, value, out);
-    }
-  }
-  return out;
-}
-
-void PutUtf8(uint32_t value, std::string& out) {
-  if (value < 0x80) {
-    out += static_cast<char>(value);
-  } else if (value < 0x800) {
-    out += static_cast<char>(0xC0 | (value >> 6));
-    out += static_cast<char>(0x80 | (value & 0x3F));
-  } else if (value < 0x10000) {
-    out += static_cast<char>(0xE0 | (value >> 12));
-    out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (value & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (value >> 18));
-    out += static_cast<char>(0x80 | ((value >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (value & 0x3F));
-  }
-}
-
-// Units back to UTF-8, a pair as its character, a lone surrogate in three
-// bytes; a file whose length makes no whole unit fails.
-::testing::AssertionResult FromUnits(TextEncoding e, const std::string& file, std::string& text) {
-  if (file.size() % static_cast<size_t>(Size(e)) != 0) return ::testing::AssertionFailure() << "a cut unit";
-  std::vector<uint32_t> units;
-  for (size_t i = 0; i < file.size(); i += static_cast<size_t>(Size(e))) {
-    uint32_t unit = 0;
-    for (int k = 0; k < Size(e); ++k) {
-      int shift = 8 * (BigEndian(e) ? Size(e) - 1 - k : k);
-      unit |= uint32_t{static_cast<uint8_t>(file[i + static_cast<size_t>(k)])} << shift;
-    }
-    units.push_back(unit);
-  }
-  text.clear();
-  for (size_t i = 0; i < units.size(); ++i) {
-    uint32_t u = units[i];
-    if (u >= 0xD800 && u < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
-      PutUtf8(0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00), text);
-      ++i;
-    } else {
-      PutUtf8(u, text);
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
 
 // The target of a wide source must be the mark, then units that decode to
 // the mirror of the UTF-8 text, then the `stray` bytes.
@@ -137,7 +60,9 @@ TEST(WideObject, TheExamplesInEveryEncodingComeOutAsTheMirrorOfTheirText) {
     std::stringstream bytes;
     bytes << in.rdbuf();
     std::string text = bytes.str();
-    if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0) continue;
+    if (text.compare(0, 2, "\xFF\xFE") == 0) {  // an example in UTF-16 already
+      ASSERT_TRUE(FromUnits(TextEncoding::kUtf16Le, text.substr(2), text));
+    }
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);  // as Notepad saves it
     SCOPED_TRACE(entry.path().filename().string());
     ++examples;
@@ -147,7 +72,7 @@ TEST(WideObject, TheExamplesInEveryEncodingComeOutAsTheMirrorOfTheirText) {
       }
     }
   }
-  EXPECT_GE(examples, 3);
+  EXPECT_GE(examples, 4);
 }
 #endif
 
