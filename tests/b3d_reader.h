@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <map>
 #include <optional>
 #include <set>
@@ -183,6 +184,31 @@ inline ::testing::AssertionResult ReversedFace(const B3dCommand& from, const B3d
   return ::testing::AssertionFailure() << "the face list is not reversed";
 }
 
+/// The commands without the turns the mirror adds: a Rotate 0,1,0,A right
+/// after a Cylinder of an odd number n of sides that is the first geometry
+/// of its mesh builder, A being 180/n. Whether the turn makes the mirror
+/// image is for a mesh built from the lines (mesh_builder.h) to tell.
+inline std::vector<B3dCommand> WithoutAddedTurns(std::vector<B3dCommand> commands) {
+  bool made_vertices = false;
+  for (size_t n = 0; n < commands.size(); ++n) {
+    const B3dCommand& c = commands[n];
+    if (c.word == "[meshbuilder]") made_vertices = false;
+    if (c.word == "vertex" || c.word == "cube") made_vertices = true;
+    if (c.word != "cylinder") continue;
+    auto sides = c.arguments.empty() ? std::nullopt : StrictNumber(c.arguments[0]);
+    bool turned = !made_vertices && sides && *sides > 0 && static_cast<long>(*sides) % 2 == 1;
+    made_vertices = true;
+    if (!turned || n + 1 == commands.size()) continue;
+    const B3dCommand& next = commands[n + 1];
+    auto angle = next.arguments.size() == 4 ? StrictNumber(next.arguments[3]) : std::nullopt;
+    if (next.word == "rotate" && next.arguments[0] == "0" && next.arguments[1] == "1" &&
+        next.arguments[2] == "0" && angle && std::abs(*angle - 180 / *sides) < 1e-6) {
+      commands.erase(commands.begin() + static_cast<long>(n) + 1);
+    }
+  }
+  return commands;
+}
+
 /// The target is the source mirrored at x = 0, as a reader sees both, and
 /// every target line ends in CR LF.
 inline ::testing::AssertionResult IsMirrorImage(const std::string& source, const std::string& target,
@@ -192,7 +218,8 @@ inline ::testing::AssertionResult IsMirrorImage(const std::string& source, const
     if (cr_lf) ++i;
     else if (target[i] == '\r' || target[i] == '\n') return ::testing::AssertionFailure() << "a line end other than CR LF";
   }
-  std::vector<B3dCommand> from = ReadObject(source, spelling), to = ReadObject(target, spelling);
+  std::vector<B3dCommand> from = ReadObject(source, spelling);
+  std::vector<B3dCommand> to = WithoutAddedTurns(ReadObject(target, spelling));
   if (from.size() != to.size()) {
     return ::testing::AssertionFailure() << from.size() << " commands became " << to.size();
   }

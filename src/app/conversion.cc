@@ -1,7 +1,9 @@
 #include "app/conversion.h"
 
 #include <cassert>
+#include <cstring>
 
+#include "mirror/animated_object.h"
 #include "mirror/mirror_line.h"
 
 namespace b3d {
@@ -60,7 +62,7 @@ bool Conversion::Convert() {
     if (IoStop(Checkpoint::kCheckSourceEnd)) return false;
     if (at_end) {
       TellOfEarlyCtrlZ();
-      return CopyStrayBytes();
+      return WriteAddedDirections(object_.Finish()) && CopyStrayBytes();
     }
     ++line_number_;
     // Most lines are mirrored from the source's buffer into the target's.
@@ -68,8 +70,12 @@ bool Conversion::Convert() {
     bool taken = source_.TakeLineInPlace(in_place);
     if (IoStop(Checkpoint::kReadSourceLine)) return false;
     if (taken) {
-      target_.PutLineInPlace(
-          object_.MirrorTo(in_place.text, in_place.length, target_.LineRoom(), line_));
+      int length = object_.MirrorTo(in_place.text, in_place.length, target_.LineRoom(), line_);
+      if (object_.HasNews()) {
+        if (!WriteWithNews()) return false;
+        continue;
+      }
+      target_.PutLineInPlace(length);
       if (IoStop(Checkpoint::kWriteTargetLine)) return false;
       continue;
     }
@@ -80,6 +86,10 @@ bool Conversion::Convert() {
       continue;
     }
     object_.Mirror(line_);
+    if (object_.HasNews()) {
+      if (!WriteWithNews()) return false;
+      continue;
+    }
     target_.WriteLine(line_);
     if (IoStop(Checkpoint::kWriteTargetLine)) return false;
   }
@@ -97,7 +107,12 @@ bool Conversion::MirrorHeldLines() {
   for (;;) {
     while (target_.HasRoomForLine() && source_.TakeHeldLine(line)) {
       ++line_number_;
-      target_.PutLineInPlace(object_.MirrorTo(line.text, line.length, target_.LineRoom(), line_));
+      int length = object_.MirrorTo(line.text, line.length, target_.LineRoom(), line_);
+      if (object_.HasNews()) {
+        if (!WriteWithNews()) return false;
+        continue;
+      }
+      target_.PutLineInPlace(length);
       if (IoStop(Checkpoint::kWriteTargetLine)) return false;
     }
     LineFile::HeldNeed need = source_.NeedForHeldLine();
@@ -117,6 +132,51 @@ bool Conversion::MirrorHeldLines() {
         break;
     }
   }
+}
+
+// The mirrored line, in line_, with the lines the rules add before and
+// after it; the watcher is told of what the rules could not mirror.
+bool Conversion::WriteWithNews() {
+  const LineNews& news = object_.News();
+  if (!WriteAddedDirections(news.added_before)) return false;
+  target_.WriteLine(line_);
+  if (IoStop(Checkpoint::kWriteTargetLine)) return false;
+  if (news.turn_length > 0 && !WriteAddedLine(news.turn, news.turn_length)) return false;
+  if (watcher_ == nullptr) return true;
+  switch (news.warning) {
+    case LineNews::Warning::kNone:
+      break;
+    case LineNews::Warning::kNotMirrored:
+      watcher_->OnNotMirrored(line_number_, line_.Bytes() + news.key, news.key_length);
+      break;
+    case LineNews::Warning::kNamesTurnedCorners:
+      watcher_->OnTurnedCornersNamed(line_number_);
+      break;
+    case LineNews::Warning::kCylinderNotExact:
+      watcher_->OnCylinderNotExact(line_number_);
+      break;
+  }
+  return true;
+}
+
+bool Conversion::WriteAddedDirections(uint8_t added) {
+  for (AddedDirection which : {kAddTranslateX, kAddRotateY, kAddRotateZ}) {
+    if ((added & which) == 0) continue;
+    const char* text = AddedDirectionLine(which);
+    if (!WriteAddedLine(reinterpret_cast<const uint8_t*>(text), static_cast<int>(std::strlen(text)))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A line of the rules' own, put where a line taken in place would go.
+bool Conversion::WriteAddedLine(const uint8_t* text, int length) {
+  std::span<uint8_t> room = target_.LineRoom();
+  assert(room.size() >= static_cast<size_t>(length));
+  CopyBytes(room.data(), text, length);
+  target_.PutLineInPlace(length);
+  return !IoStop(Checkpoint::kWriteTargetLine);
 }
 
 void Conversion::TellOfEarlyCtrlZ() {

@@ -44,6 +44,14 @@ class ConversionWatcher {
   /// A Ctrl-Z in line `number` ended the source before its last byte; the
   /// rest is not read.
   virtual void OnEarlyCtrlZ(uint64_t number) = 0;
+  /// Line `number` holds the key of `length` bytes at `key`, which no rule
+  /// can mirror (a script, a formula with a billboard); told once a key.
+  virtual void OnNotMirrored(uint64_t number, const uint8_t* key, int length) = 0;
+  /// Line `number` names corners of a turned cylinder, and stays as it is.
+  virtual void OnTurnedCornersNamed(uint64_t number) = 0;
+  /// Line `number` is a cylinder of an odd number of sides after other
+  /// vertices of its mesh builder: it stays, not truly mirrored.
+  virtual void OnCylinderNotExact(uint64_t number) = 0;
 
  protected:
   ~ConversionWatcher() = default;
@@ -84,6 +92,8 @@ class Conversion {
   /// Whether the source showed a mesh builder, vertex or face line in its
   /// format: without one, it is no object.
   bool FoundObject() const { return object_.FoundObject(); }
+  /// The format the names or the lines chose; undecided where none did.
+  Format ChosenFormat() const { return object_.ChosenFormat(); }
   bool CloseFiles();
   /// Every way out but the normal end: what is still open is closed, the
   /// target as not whole, so that the file it was to replace stays as it
@@ -110,6 +120,9 @@ class Conversion {
   bool CopyLongLine();
   void TellOfEarlyCtrlZ();
   bool CopyStrayBytes();
+  bool WriteWithNews();
+  bool WriteAddedDirections(uint8_t added);
+  bool WriteAddedLine(const uint8_t* text, int length);
 
   // Each member below is made new by Begin(): one added here is added there.
   IoStatus status_;

@@ -21,6 +21,21 @@ void ConversionWarnings::OnEarlyCtrlZ(uint64_t number) {
   sink_->Flush();
 }
 
+void ConversionWarnings::OnNotMirrored(uint64_t number, const uint8_t* key, int length) {
+  PutNotMirroredWarning(*sink_, source_, number, key, length);
+  sink_->Flush();
+}
+
+void ConversionWarnings::OnTurnedCornersNamed(uint64_t number) {
+  PutTurnedCornersWarning(*sink_, source_, number);
+  sink_->Flush();
+}
+
+void ConversionWarnings::OnCylinderNotExact(uint64_t number) {
+  PutCylinderWarning(*sink_, source_, number);
+  sink_->Flush();
+}
+
 void PutConversionEnd(LineSink& sink, Conversion& conversion, host::FileHost& files,
                       const char* source, const char* target) {
   const RunEnd& end = conversion.End();

@@ -19,6 +19,9 @@ class ConversionWarnings final : public ConversionWatcher {
   }
   void OnLongLine(uint64_t number) override;
   void OnEarlyCtrlZ(uint64_t number) override;
+  void OnNotMirrored(uint64_t number, const uint8_t* key, int length) override;
+  void OnTurnedCornersNamed(uint64_t number) override;
+  void OnCylinderNotExact(uint64_t number) override;
 
  private:
   LineSink* sink_ = nullptr;

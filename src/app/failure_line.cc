@@ -173,6 +173,45 @@ void PutCtrlZWarning(TextSink& sink, const char* name, uint64_t line_number) {
   PutText(sink, " beendet die Quelle, der Rest wird nicht gelesen\n");
 }
 
+namespace {
+
+void PutLineNamed(TextSink& sink, const char* name, uint64_t line_number) {
+  PutLineStart(sink, name);
+  PutText(sink, "Zeile ");
+  char digits[20];
+  sink.Put(digits, PutDecimal(line_number, digits));
+  PutText(sink, ": ");
+}
+
+}  // namespace
+
+void PutNotMirroredWarning(TextSink& sink, const char* name, uint64_t line_number,
+                           const uint8_t* key, int key_length) {
+  // The key as a name is shown: a NUL in it shows as '?' too.
+  char shown[65];
+  int length = key_length < 64 ? key_length : 64;
+  for (int i = 0; i < length; ++i) shown[i] = key[i] != 0 ? static_cast<char>(key[i]) : '\x01';
+  shown[length] = '\0';
+  PutLineNamed(sink, name, line_number);
+  PutShownName(sink, shown);
+  PutText(sink, " nicht gespiegelt\n");
+}
+
+void PutTurnedCornersWarning(TextSink& sink, const char* name, uint64_t line_number) {
+  PutLineNamed(sink, name, line_number);
+  PutText(sink, "nennt Ecken eines gedrehten Zylinders\n");
+}
+
+void PutCylinderWarning(TextSink& sink, const char* name, uint64_t line_number) {
+  PutLineNamed(sink, name, line_number);
+  PutText(sink, "Zylinder mit ungerader Seitenzahl nicht genau gespiegelt\n");
+}
+
+void PutNamedObjectsWarning(TextSink& sink, const char* name) {
+  PutLineStart(sink, name);
+  PutText(sink, "die Objekte, die es nennt, werden nicht mitgespiegelt\n");
+}
+
 void PutNoObjectWarning(TextSink& sink, const char* name) {
   PutLineStart(sink, name);
   PutText(sink, NoObjectText());

@@ -80,4 +80,18 @@ void PutCtrlZWarning(TextSink& sink, const char* name, uint64_t line_number);
 /// the source held no mesh builder, vertex or face line.
 void PutNoObjectWarning(TextSink& sink, const char* name);
 
+/// "b3d-mirror: NAME: Zeile N: KEY nicht gespiegelt" and LF: the key of
+/// `key_length` bytes at `key` in line N (a script, a formula with a
+/// billboard) stays as it is, shown as a name is.
+void PutNotMirroredWarning(TextSink& sink, const char* name, uint64_t line_number,
+                           const uint8_t* key, int key_length);
+/// "b3d-mirror: NAME: Zeile N: nennt Ecken eines gedrehten Zylinders" and LF.
+void PutTurnedCornersWarning(TextSink& sink, const char* name, uint64_t line_number);
+/// "b3d-mirror: NAME: Zeile N: Zylinder mit ungerader Seitenzahl nicht
+/// genau gespiegelt" and LF.
+void PutCylinderWarning(TextSink& sink, const char* name, uint64_t line_number);
+/// "b3d-mirror: NAME: die Objekte, die es nennt, werden nicht mitgespiegelt"
+/// and LF: an animated object mirrored alone.
+void PutNamedObjectsWarning(TextSink& sink, const char* name);
+
 }  // namespace b3d

@@ -18,6 +18,8 @@ enum class Command : uint8_t {
   kRotate,       // turns it about an axis
   kShear,        // shears it
   kFace,         // a face, by its list of vertex indices
+  kCube,         // adds the corners of a box about the origin
+  kCylinder,     // adds the corners of a cylinder about the y axis
 };
 
 // The lookup's parts, kept in the header so that the lookup is made in
@@ -37,8 +39,8 @@ constexpr int kPackedBytes = 17;
 // Where a word goes in the table: its length and its first byte alone tell
 // the known words apart. The first byte counts with its 0x20 bit set, which
 // makes a capital its small letter.
-constexpr int kSlots = 32;
-constexpr int Slot(int length, uint8_t first) { return (2 * length + (first | 0x20)) % kSlots; }
+constexpr int kSlots = 64;
+constexpr int Slot(int length, uint8_t first) { return (4 * length + (first | 0x20)) % kSlots; }
 
 // A word in lower case, the bytes past it zero; which of its bytes are
 // letters, as their 0x20 bit, which a capital lacks; and which bytes are

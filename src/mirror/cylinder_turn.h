@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "mirror/command_word.h"
+
 namespace b3d {
 
 /// A cylinder of an odd number of sides does not mirror onto itself: the
@@ -26,6 +28,14 @@ class CylinderTurns {
   }
   /// A Vertex or a Cube line.
   void AddVertices() { made_vertices_ = true; }
+  /// Any other line of `command` but a cylinder: a mesh builder begins,
+  /// vertices are made, or neither. Without a branch on the command, for
+  /// the lines of every kind that come mixed.
+  void Follow(Command command) {
+    bool begins = command == Command::kMeshBuilder;
+    made_vertices_ = (made_vertices_ | (command == Command::kVertex) | (command == Command::kCube)) & !begins;
+    turned_corners_ = begins ? 0 : turned_corners_;
+  }
   /// A Cylinder line of `sides` sides (0 where it has no whole number).
   Verdict Cylinder(int sides) {
     Verdict verdict = Verdict::kKept;

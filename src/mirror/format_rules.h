@@ -7,9 +7,10 @@
 namespace b3d {
 
 /// The spellings of an object: b3d (`Vertex 1,2,3`) and CSV
-/// (`AddVertex, 1, 2, 3`); undecided while neither the names nor a line
+/// (`AddVertex, 1, 2, 3`), and the animated objects that move them
+/// (`Position = 1, 2, 3`); undecided while neither the names nor a line
 /// has told which.
-enum class Format : uint8_t { kUndecided, kB3d, kCsv };
+enum class Format : uint8_t { kUndecided, kB3d, kCsv, kAnimated };
 
 /// Where a line's command word ends, and where its arguments begin.
 enum class WordEnd : uint8_t {
@@ -93,6 +94,8 @@ inline constexpr CommandWord kObjectWordList[] = {
     {"face2", Command::kFace},
     {"addface", Command::kFace},
     {"addface2", Command::kFace},
+    {"cube", Command::kCube},
+    {"cylinder", Command::kCylinder},
 };
 inline constexpr CommandWords kObjectWords = MakeCommandWords(kObjectWordList);
 
@@ -106,6 +109,8 @@ constexpr CommandRule ObjectRule(Command command) {
     case Command::kRotate: return Toggles(2, 3);     // the axis' y and z: the turn goes the other way
     case Command::kShear: return Toggles(1, 4);      // the direction's x and the shear vector's x
     case Command::kFace: return kReversesIndexList;  // the face then looks the other way
+    case Command::kCube: return kStays;              // symmetric in x
+    case Command::kCylinder: return kStays;          // so is an even one (cylinder_turn.h)
   }
   return kStays;
 }
@@ -124,14 +129,22 @@ inline constexpr CommandWords kNoWords{};
 inline constexpr FormatRules kUndecidedRules{
     "", &kNoWords, NoRule, WordEnd::kBlank, ',', ',', ';', {' ', '\t'}};
 
+/// `Position = 1, 2, 3 ; a comment`, in sections: its keys count only in
+/// the sections that have them, and some rules need the lines before, so
+/// its rules are AnimatedObject's (animated_object.h), line after line; the
+/// line mirror knows no word of it.
+inline constexpr FormatRules kAnimatedRules{
+    ".animated", &kNoWords, NoRule, WordEnd::kSeparator, '=', ',', ';', {' ', '\t'}};
+
 /// Every format but kUndecided.
-inline constexpr Format kDecidedFormats[] = {Format::kB3d, Format::kCsv};
+inline constexpr Format kDecidedFormats[] = {Format::kB3d, Format::kCsv, Format::kAnimated};
 
 constexpr const FormatRules& RulesOf(Format format) {
   switch (format) {
     case Format::kUndecided: return kUndecidedRules;
     case Format::kB3d: return kB3dRules;
     case Format::kCsv: return kCsvRules;
+    case Format::kAnimated: return kAnimatedRules;
   }
   return kUndecidedRules;
 }

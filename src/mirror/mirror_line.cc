@@ -384,6 +384,8 @@ int MirrorInWindow(const uint8_t* line, int length, int from, uint8_t* out, Comm
     case Command::kRotate: return ApplyInWindow<kRules, Command::kRotate>(w, arguments, out);
     case Command::kShear: return ApplyInWindow<kRules, Command::kShear>(w, arguments, out);
     case Command::kFace: return ApplyInWindow<kRules, Command::kFace>(w, arguments, out);
+    case Command::kCube: return ApplyInWindow<kRules, Command::kCube>(w, arguments, out);
+    case Command::kCylinder: return ApplyInWindow<kRules, Command::kCylinder>(w, arguments, out);
   }
   return CopyWhole(w, out);
 }
@@ -423,6 +425,9 @@ int MirrorLineTo(const uint8_t* line, int length, int from, Format format, std::
       break;
     case Format::kCsv:
       written = MirrorInWindow<kCsvRules>(line, length, from, out.data(), command);
+      break;
+    case Format::kAnimated:
+      written = MirrorInWindow<kAnimatedRules>(line, length, from, out.data(), command);
       break;
   }
   assert(written == kCannotTell || (written >= 0 && written <= length + LineBuffer::kGrowth));

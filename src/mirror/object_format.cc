@@ -1,5 +1,6 @@
 #include "mirror/object_format.h"
 
+#include "mirror/animated_object.h"
 #include "mirror/mirror_line.h"
 
 namespace b3d {
@@ -41,6 +42,7 @@ constexpr Format kJudgedInTurn[] = {Format::kCsv, Format::kB3d};
 
 LineVerdict JudgeLine(const LineBuffer& line, int from) {
   LineVerdict verdict{Format::kUndecided, Command::kNone};
+  if (BeginsObjectSection(line.Bytes(), line.Length(), from)) return {Format::kAnimated, Command::kNone};
   for (Format format : kJudgedInTurn) {
     LineCommand found = CommandOfLine(line, from, format);
     bool changed = RulesOf(format).rule_of(found.command).change != Change::kNone;

@@ -8,8 +8,8 @@
 
 namespace b3d {
 
-/// b3d or CSV for a name ending in ".b3d" or ".csv", in any letter case;
-/// undecided for every other name.
+/// b3d, CSV or animated for a name ending in ".b3d", ".csv" or
+/// ".animated", in any letter case; undecided for every other name.
 Format FormatOfName(const uint8_t* name, int length);
 
 /// The source's name decides; where it does not (standard input, a device,
@@ -21,7 +21,8 @@ Format ChooseFormat(const uint8_t* source, int source_length, const uint8_t* tar
 /// the first format, CSV before b3d, in whose rules the line's word is one
 /// that they change and has the arguments that the format's word end
 /// wants: CSV when a comma follows the word (blanks before it allowed), b3d
-/// for any other changed word. Undecided for a line that no format
+/// for any other changed word. A line that begins an [Object] or [Include]
+/// section is an animated object's. Undecided for a line that no format
 /// changes.
 struct LineVerdict {
   Format format;

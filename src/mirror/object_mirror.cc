@@ -18,6 +18,10 @@ bool BeginsWithByteOrderMark(const LineBuffer& line) {
 }  // namespace
 
 void ObjectMirror::Mirror(LineBuffer& line) {
+  if (has_news_) {
+    news_ = LineNews{};
+    has_news_ = false;
+  }
   int from = 0;
   if (first_line_) {
     first_line_ = false;
@@ -31,8 +35,127 @@ void ObjectMirror::Mirror(LineBuffer& line) {
     }
     format_ = verdict.format;
   }
+  if (format_ == Format::kAnimated) {
+    MirrorAnimated(line, from);
+  } else {
+    MirrorObjectLine(line, from);
+  }
+  in_place_ = format_ != Format::kAnimated && turns_.TurnedCorners() == 0;
+}
+
+void ObjectMirror::MirrorAnimated(LineBuffer& line, int from) {
+  AnimatedLine mirrored = animated_.Mirror(line, from, scratch_);
+  found_object_ = found_object_ || mirrored.object_section;
+  if (mirrored.added_before != 0) {
+    news_.added_before = mirrored.added_before;
+    has_news_ = true;
+  }
+  if (mirrored.names_from >= 0) {
+    news_.names_from = mirrored.names_from;
+    news_.names_to = mirrored.names_to;
+    has_news_ = true;
+  }
+  if (mirrored.not_mirrored) {
+    news_.key = mirrored.key;
+    news_.key_length = mirrored.key_length;
+    Warn(LineNews::Warning::kNotMirrored);
+  }
+}
+
+// A line that names a corner of the mesh builder's turned cylinder stays as
+// it is: the turn put the corners elsewhere than a mirror would have.
+void ObjectMirror::MirrorObjectLine(LineBuffer& line, int from) {
+  if (turns_.TurnedCorners() > 0 && NamesTurnedCorners(line, from)) {
+    Warn(LineNews::Warning::kNamesTurnedCorners);
+    return;
+  }
   Command command = MirrorLine(line, from, format_, scratch_);
   found_object_ = found_object_ || ShowsAnObject(command);
+  if (command == Command::kCylinder) {
+    TurnCylinder(line, from);
+  } else {
+    turns_.Follow(command);
+  }
+}
+
+namespace {
+
+// A b3d or CSV line's word, where its arguments begin (-1: it has none)
+// and where its text ends (the comment, or the line's end), as the
+// format's rules split it.
+struct LineParts {
+  int word = 0;
+  int word_length = 0;
+  int arguments = -1;
+  int end = 0;
+};
+
+LineParts PartsOf(const LineBuffer& line, int from, const FormatRules& rules) {
+  const uint8_t* bytes = line.Bytes();
+  LineParts parts;
+  parts.end = from;
+  while (parts.end < line.Length() && bytes[parts.end] != rules.comment) ++parts.end;
+  int at = from;
+  while (at < parts.end && rules.blanks.Holds(bytes[at])) ++at;
+  parts.word = at;
+  switch (rules.word_end) {
+    case WordEnd::kBlank:
+      while (at < parts.end && !rules.blanks.Holds(bytes[at])) ++at;
+      parts.word_length = at - parts.word;
+      parts.arguments = at;
+      break;
+    case WordEnd::kSeparator: {
+      while (at < parts.end && bytes[at] != rules.word_separator) ++at;
+      int after = at;
+      while (after > parts.word && rules.blanks.Holds(bytes[after - 1])) --after;
+      parts.word_length = after - parts.word;
+      if (at < parts.end) parts.arguments = at + 1;
+      break;
+    }
+  }
+  return parts;
+}
+
+}  // namespace
+
+void ObjectMirror::TurnCylinder(const LineBuffer& line, int from) {
+  LineParts parts = PartsOf(line, from, RulesOf(format_));
+  int sides = parts.arguments < 0 ? 0 : CylinderSides(line.Bytes(), parts.arguments, parts.end);
+  switch (turns_.Cylinder(sides)) {
+    case CylinderTurns::Verdict::kKept:
+      break;
+    case CylinderTurns::Verdict::kTurned:
+      news_.turn_length = PutTurn(sides, format_ == Format::kCsv, news_.turn);
+      has_news_ = true;
+      break;
+    case CylinderTurns::Verdict::kNotExact:
+      Warn(LineNews::Warning::kCylinderNotExact);
+      break;
+  }
+}
+
+// A face, or texture coordinates, that names one of the turned corners.
+bool ObjectMirror::NamesTurnedCorners(const LineBuffer& line, int from) const {
+  const FormatRules& rules = RulesOf(format_);
+  LineParts parts = PartsOf(line, from, rules);
+  if (parts.arguments < 0) return false;
+  const uint8_t* bytes = line.Bytes();
+  const uint8_t* word = bytes + parts.word;
+  int corners = turns_.TurnedCorners();
+  if (LookUpCommand(*rules.words, word, parts.word_length) == Command::kFace) {
+    return NamesVertexBelow(bytes, parts.arguments, parts.end, corners);
+  }
+  auto is = [&](const char* name) {
+    int i = 0;
+    for (; i < parts.word_length; ++i) {
+      uint8_t c = word[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<uint8_t>(c + ('a' - 'A'));
+      if (name[i] == '\0' || c != static_cast<uint8_t>(name[i])) return false;
+    }
+    return name[i] == '\0';
+  };
+  return (is("coordinates") || is("settexturecoordinates")) &&
+         FirstNamesVertexBelow(bytes, parts.arguments, parts.end, corners);
 }
 
 int ObjectMirror::MirrorInSpare(const uint8_t* text, int length, std::span<uint8_t> out,

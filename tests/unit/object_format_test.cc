@@ -81,6 +81,8 @@ TEST(CommandWord, MixedCaseAndNearWords) {
   EXPECT_EQ(LookUp("[MeshBuilder]"), Command::kMeshBuilder);
   EXPECT_EQ(LookUp("CreateMeshBuilder"), Command::kMeshBuilder);
   EXPECT_EQ(LookUp("ADDFACE2"), Command::kFace);
+  EXPECT_EQ(LookUp("Cylinder"), Command::kCylinder);
+  EXPECT_EQ(LookUp("CUBE"), Command::kCube);
   for (const char* word : {"facet", "Translation", "fac", "face3", "addfaces", "vertexes", "Vertice",
                            "", "Shea", "[meshbuilder", "createmeshbuilders", "AddVertex,", "face "}) {
     EXPECT_EQ(LookUp(word), Command::kNone) << word;
@@ -92,7 +94,7 @@ struct NameCase {
   Format format;
 };
 
-TEST(ObjectFormat, ANameEndingInB3dOrCsvDecides) {
+TEST(ObjectFormat, ANameEndingInB3dCsvOrAnimatedDecides) {
   const NameCase cases[] = {
       {"wall.b3d", Format::kB3d},          {"WALL.B3D", Format::kB3d},
       {"Signal.B3d", Format::kB3d},        {"wall.csv", Format::kCsv},
@@ -101,7 +103,10 @@ TEST(ObjectFormat, ANameEndingInB3dOrCsvDecides) {
       {"-", Format::kUndecided},           {"/dev/stdin", Format::kUndecided},
       {"/dev/fd/63", Format::kUndecided},  {"CON", Format::kUndecided},
       {"wall.csv.gz", Format::kUndecided}, {"wall.b3d.bak", Format::kUndecided},
-      {"wall.animated", Format::kUndecided}, {"wallcsv", Format::kUndecided},
+      {"wall.animated", Format::kAnimated}, {"wallcsv", Format::kUndecided},
+      {"Tür.ANIMATED", Format::kAnimated}, {"door.Animated", Format::kAnimated},
+      {".animated", Format::kAnimated},    {"animated", Format::kUndecided},
+      {"door.animated.b3d", Format::kB3d}, {"door.animate", Format::kUndecided},
       {"csv", Format::kUndecided},         {"wall.csv ", Format::kUndecided},
   };
   for (const NameCase& c : cases) {
@@ -157,6 +162,9 @@ TEST(ObjectFormat, TheFirstLineWhoseWordTheRulesChangeDecides) {
       {"; AddVertex, 1", Format::kUndecided},    {"Translation, 1", Format::kUndecided},
       {"Color, 1, 2, 3", Format::kUndecided},    {"", Format::kUndecided},
       {"Load x.png", Format::kUndecided},
+      {"[Object]", Format::kAnimated},           {" [include] ; parts", Format::kAnimated},
+      {"[Sound]", Format::kUndecided},           {"Position = 1, 2, 3", Format::kUndecided},
+      {"Cylinder 5,1,1,1", Format::kUndecided},  {"Cube, 1, 1, 1", Format::kUndecided},
   };
   for (const JudgeCase& c : cases) {
     Fill(g_line, c.line);
@@ -229,7 +237,10 @@ TEST(ObjectMirror, KnowsWhetherTheSourceIsAnObject) {
       {"a CSV mesh builder before the format is known", Format::kUndecided, {"CreateMeshBuilder, ; a wall"}, true},
       {"a face alone", Format::kCsv, {"AddFace, 0, 1, 2"}, true},
       {"a vertex alone", Format::kUndecided, {"\tVertex 1,2,3"}, true},
-      {"an animated object", Format::kUndecided, {"[Object]", "States = a.csv, b.csv", "TranslateXFunction = 1"}, false},
+      {"an animated object", Format::kUndecided, {"[Object]", "States = a.csv, b.csv", "TranslateXFunction = 1"}, true},
+      {"an animated object by its name", Format::kAnimated, {"; door", "[include]", "a.b3d"}, true},
+      {"an animated object without a section", Format::kAnimated, {"Position = 1, 2, 3"}, false},
+      {"a sound alone", Format::kUndecided, {"[Sound]", "Position = 1, 2, 3"}, false},
       {"a route", Format::kUndecided, {"With Track", "Rail 0; 2; 3.8", ".Ground 1"}, false},
       {"a texture list", Format::kUndecided, {"wall.png", "roof.bmp"}, false},
       {"only placing commands", Format::kB3d, {"Translate 1,2,3", "Rotate 0,1,0,90"}, false},
