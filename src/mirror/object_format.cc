@@ -1,6 +1,7 @@
 #include "mirror/object_format.h"
 
 #include "mirror/animated_object.h"
+#include "mirror/cylinder_turn.h"
 #include "mirror/mirror_line.h"
 
 namespace b3d {
@@ -22,6 +23,32 @@ bool EndsWith(const uint8_t* name, int length, const char* ending) {
 
 }  // namespace
 
+LineParts PartsOf(const LineBuffer& line, int from, const FormatRules& rules) {
+  const uint8_t* bytes = line.Bytes();
+  LineParts parts;
+  parts.end = from;
+  while (parts.end < line.Length() && bytes[parts.end] != rules.comment) ++parts.end;
+  int at = from;
+  while (at < parts.end && rules.blanks.Holds(bytes[at])) ++at;
+  parts.word = at;
+  switch (rules.word_end) {
+    case WordEnd::kBlank:
+      while (at < parts.end && !rules.blanks.Holds(bytes[at])) ++at;
+      parts.word_length = at - parts.word;
+      parts.arguments = at;
+      break;
+    case WordEnd::kSeparator: {
+      while (at < parts.end && bytes[at] != rules.word_separator) ++at;
+      int after = at;
+      while (after > parts.word && rules.blanks.Holds(bytes[after - 1])) --after;
+      parts.word_length = after - parts.word;
+      if (at < parts.end) parts.arguments = at + 1;
+      break;
+    }
+  }
+  return parts;
+}
+
 Format FormatOfName(const uint8_t* name, int length) {
   for (Format format : kDecidedFormats) {
     if (EndsWith(name, length, RulesOf(format).name_ending)) return format;
@@ -35,6 +62,13 @@ Format ChooseFormat(const uint8_t* source, int source_length, const uint8_t* tar
   return format != Format::kUndecided ? format : FormatOfName(target, target_length);
 }
 
+// An odd cylinder gets a line after it: it decides as a changed line does.
+bool IsOddCylinder(const LineBuffer& line, int from, Format format) {
+  LineParts parts = PartsOf(line, from, RulesOf(format));
+  if (parts.arguments < 0) return false;
+  return CylinderSides(line.Bytes(), parts.arguments, parts.end) % 2 == 1;
+}
+
 // The formats whose word ends at a separator are asked first: a b3d word
 // ends at a blank, and a blank may stand before a CSV line's comma too. Only
 // lines before the format is known come here.
@@ -45,7 +79,8 @@ LineVerdict JudgeLine(const LineBuffer& line, int from) {
   if (BeginsObjectSection(line.Bytes(), line.Length(), from)) return {Format::kAnimated, Command::kNone};
   for (Format format : kJudgedInTurn) {
     LineCommand found = CommandOfLine(line, from, format);
-    bool changed = RulesOf(format).rule_of(found.command).change != Change::kNone;
+    bool changed = RulesOf(format).rule_of(found.command).change != Change::kNone ||
+                   (found.command == Command::kCylinder && IsOddCylinder(line, from, format));
     if (changed && found.has_arguments) return {format, found.command};
     if (verdict.command == Command::kNone) verdict.command = found.command;
   }

@@ -78,46 +78,6 @@ void ObjectMirror::MirrorObjectLine(LineBuffer& line, int from) {
   }
 }
 
-namespace {
-
-// A b3d or CSV line's word, where its arguments begin (-1: it has none)
-// and where its text ends (the comment, or the line's end), as the
-// format's rules split it.
-struct LineParts {
-  int word = 0;
-  int word_length = 0;
-  int arguments = -1;
-  int end = 0;
-};
-
-LineParts PartsOf(const LineBuffer& line, int from, const FormatRules& rules) {
-  const uint8_t* bytes = line.Bytes();
-  LineParts parts;
-  parts.end = from;
-  while (parts.end < line.Length() && bytes[parts.end] != rules.comment) ++parts.end;
-  int at = from;
-  while (at < parts.end && rules.blanks.Holds(bytes[at])) ++at;
-  parts.word = at;
-  switch (rules.word_end) {
-    case WordEnd::kBlank:
-      while (at < parts.end && !rules.blanks.Holds(bytes[at])) ++at;
-      parts.word_length = at - parts.word;
-      parts.arguments = at;
-      break;
-    case WordEnd::kSeparator: {
-      while (at < parts.end && bytes[at] != rules.word_separator) ++at;
-      int after = at;
-      while (after > parts.word && rules.blanks.Holds(bytes[after - 1])) --after;
-      parts.word_length = after - parts.word;
-      if (at < parts.end) parts.arguments = at + 1;
-      break;
-    }
-  }
-  return parts;
-}
-
-}  // namespace
-
 void ObjectMirror::TurnCylinder(const LineBuffer& line, int from) {
   LineParts parts = PartsOf(line, from, RulesOf(format_));
   int sides = parts.arguments < 0 ? 0 : CylinderSides(line.Bytes(), parts.arguments, parts.end);

@@ -164,7 +164,8 @@ TEST(ObjectFormat, TheFirstLineWhoseWordTheRulesChangeDecides) {
       {"Load x.png", Format::kUndecided},
       {"[Object]", Format::kAnimated},           {" [include] ; parts", Format::kAnimated},
       {"[Sound]", Format::kUndecided},           {"Position = 1, 2, 3", Format::kUndecided},
-      {"Cylinder 5,1,1,1", Format::kUndecided},  {"Cube, 1, 1, 1", Format::kUndecided},
+      {"Cylinder 5,1,1,1", Format::kB3d},        {"Cylinder, 25, 1, 1, 1", Format::kCsv},
+      {"Cylinder 8,1,1,1", Format::kUndecided},  {"Cube, 1, 1, 1", Format::kUndecided},
   };
   for (const JudgeCase& c : cases) {
     Fill(g_line, c.line);
