@@ -51,11 +51,14 @@ TEST_F(CommandLineTest, TheTargetIsTheOneTheDialogueWrites) {
     Ended ended = Run({object, "command-line" + c.extension});
     EXPECT_EQ(ended.exit_code, 0) << c.what;
     EXPECT_EQ(ended.output, "") << c.what;
-    // An empty source is no object, and a Ctrl-Z before the end leaves
-    // the rest unread, which the command line says.
+    // An empty source is no object, a Ctrl-Z before the end leaves the
+    // rest unread, and an animated object mirrored alone leaves the objects
+    // it names as they are, which the command line says.
     std::string said = c.source.empty() ? "b3d-mirror: " + object + ": kein b3d- oder CSV-Objekt, nichts gespiegelt\n"
                        : c.what == "a Ctrl-Z in a line"
                            ? "b3d-mirror: " + object + ": Strg+Z in Zeile 2 beendet die Quelle, der Rest wird nicht gelesen\n"
+                       : c.extension == ".animated"
+                           ? "b3d-mirror: " + object + ": die Objekte, die es nennt, werden nicht mitgespiegelt\n"
                            : "";
     EXPECT_EQ(ended.errors, said) << c.what;
     EXPECT_EQ(ReadFile(InDir("command-line" + c.extension)), ReadFile(InDir("dialogue" + c.extension))) << c.what;

@@ -1,7 +1,8 @@
 #pragma once
 
 // UTF-8 text as UTF-16 or UTF-32 units, and back, written apart from the
-// program's own turning of units, for the tests of wide objects.
+// program's own turning of units (only its names of the encodings are
+// shared), for the tests of wide objects.
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,19 @@
 namespace b3d::testing {
 
 inline bool BigEndian(TextEncoding e) { return e == TextEncoding::kUtf16Be || e == TextEncoding::kUtf32Be; }
-inline int Size(TextEncoding e) { return UnitSize(e); }
+inline int Size(TextEncoding e) {
+  return e == TextEncoding::kUtf32Le || e == TextEncoding::kUtf32Be ? 4 : 2;
+}
 
 inline std::string Mark(TextEncoding e) {
-  uint8_t mark[4];
-  int length = PutEncodingMark(e, mark);
-  return std::string(reinterpret_cast<char*>(mark), static_cast<size_t>(length));
+  switch (e) {
+    case TextEncoding::kUtf16Le: return "\xFF\xFE";
+    case TextEncoding::kUtf16Be: return "\xFE\xFF";
+    case TextEncoding::kUtf32Le: return std::string("\xFF\xFE\0\0", 4);
+    case TextEncoding::kUtf32Be: return std::string("\0\0\xFE\xFF", 4);
+    case TextEncoding::kBytes: break;
+  }
+  return "";
 }
 
 inline void PutUnit(TextEncoding e, uint32_t unit, std::string& out) {
