@@ -179,12 +179,22 @@ TEST_F(CommandLineTest, ALineTooLongToMirrorIsCopiedUnchangedAndNamed) {
 // An animated object, a route or a texture list given by mistake is copied,
 // and standard error says that nothing was mirrored.
 TEST_F(CommandLineTest, ASourceThatIsNoObjectIsCopiedWithAWarning) {
-  const std::string animated = "[Object]\r\nStates = mast.csv, mast-rot.csv\r\nTranslateXFunction = 1\r\n";
-  WriteFile(InDir("mast.animated"), animated);
-  Ended ended = Run({"mast.animated", "mast-rechts.animated"});
+  // A route is a CSV file too, but no object.
+  const std::string route = "With Route\r\n.Gauge 1435\r\nWith Track\r\n.Rail 1; 3.8; 0\r\n";
+  WriteFile(InDir("strecke.csv"), route);
+  Ended ended = Run({"strecke.csv", "strecke-rechts.csv"});
   EXPECT_EQ(ended.exit_code, 0);
-  EXPECT_EQ(ended.errors, "b3d-mirror: mast.animated: kein b3d- oder CSV-Objekt, nichts gespiegelt\n");
-  EXPECT_EQ(ReadFile(InDir("mast-rechts.animated")), animated);
+  EXPECT_EQ(ended.errors, "b3d-mirror: strecke.csv: kein b3d- oder CSV-Objekt, nichts gespiegelt\n");
+  EXPECT_EQ(ReadFile(InDir("strecke-rechts.csv")), route);
+  // An animated object is one, mirrored by its own rules; the objects it
+  // names are not mirrored with it, which is said.
+  WriteFile(InDir("mast.animated"), "[Object]\r\nStates = mast.csv, mast-rot.csv\r\nTranslateXFunction = 1\r\n");
+  ended = Run({"mast.animated", "mast-rechts.animated"});
+  EXPECT_EQ(ended.exit_code, 0);
+  EXPECT_EQ(ended.errors, "b3d-mirror: mast.animated: die Objekte, die es nennt, werden nicht mitgespiegelt\n");
+  EXPECT_EQ(ReadFile(InDir("mast-rechts.animated")),
+            "[Object]\r\nStates = mast.csv, mast-rot.csv\r\nTranslateXFunction = 1\r\n"
+            "TranslateXDirection = -1, 0, 0\r\n");
   // b3d lines in a file named CSV are no object of that format.
   WriteFile(InDir("wall.csv"), "[MeshBuilder]\r\n");
   EXPECT_EQ(Run({"wall.csv", "out.csv"}).errors, "");
