@@ -36,6 +36,7 @@ const WordCase kKnownWords[] = {
     {"shear", Command::kShear},               {"shearall", Command::kShear},
     {"face", Command::kFace},                 {"face2", Command::kFace},
     {"addface", Command::kFace},              {"addface2", Command::kFace},
+    {"cube", Command::kCube},                 {"cylinder", Command::kCylinder},
 };
 
 TEST(CommandWord, EveryWordInAnyCaseAndNoOtherByte) {
