@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Measures `b3d-mirror SOURCE TARGET` on a b3d and on a CSV object side by
-# side with `dd bs=128` (the floor that 128-byte blocks set), with
+# Measures `b3d-mirror SOURCE TARGET` on a b3d and on a CSV object, and on
+# a UTF-16 object, side by side with `dd bs=128` (the floor that 128-byte blocks set), with
 # `dd bs=128 conv=fsync` (the same, synced to disk at the end as a replaced
 # target is) and with an awk program that applies the same rules (timed under mawk, or gawk where mawk
 # is missing; its output under each is compared with the program's), all run directly by
@@ -60,6 +60,10 @@ awk -v bytes=$((megabytes * 1000000)) 'BEGIN {
   }
 }' > big.csv
 head -c 1000 big.b3d > small.b3d
+# The b3d object's first half saved as UTF-16 (little-endian, with its
+# mark), as Notepad's "Unicode" leaves it: each character two bytes.
+head -c $((megabytes * 500000)) big.b3d > half.b3d
+{ printf '\377\376'; iconv -f ASCII -t UTF-16LE half.b3d; } > big-utf16.b3d
 
 # The program's rules, line by line: the command word in any case and either
 # spelling, the signs of the arguments that depend on x, a face's values in
@@ -161,6 +165,15 @@ for round in $(seq "$rounds"); do
   "$pty_run" "$program" big.b3d out.b3d | awk '{ print $1 }' >> dialogue.times
 done
 
+# The UTF-16 object beside dd on the same file, in rounds of their own.
+: > mirror.utf16.times; : > dd.utf16.times
+for round in $(seq "$rounds"); do
+  rm -f out-utf16.b3d dd.out
+  seconds "$program" big-utf16.b3d out-utf16.b3d >> mirror.utf16.times
+  seconds dd if=big-utf16.b3d of=dd.out bs=128 status=none >> dd.utf16.times
+done
+rm -f dd.out
+
 ratio() { echo "$1 / $2" | bc -l; }
 for f in $formats; do
   mirror=$(median < "mirror.$f.times")
@@ -178,6 +191,17 @@ for f in $formats; do
     "$(ratio "$(median < "mirror.$f.times")" "$(median < "dd.$f.times")")" \
     "$(ratio "$(fastest < "mirror.$f.times")" "$(fastest < "dd.$f.times")")"
 done
+printf 'utf16 source: %s bytes, %s rounds, medians in seconds\n' "$(stat -c %s big-utf16.b3d)" "$rounds"
+printf '  b3d-mirror big-utf16.b3d    %8.3f\n  dd bs=128                   %8.3f\n' \
+  "$(median < mirror.utf16.times)" "$(median < dd.utf16.times)"
+printf 'b3d-mirror / dd bs=128, utf16: %.3f (goal: at most 1.30; fastest rounds %.3f)\n' \
+  "$(ratio "$(median < mirror.utf16.times)" "$(median < dd.utf16.times)")" \
+  "$(ratio "$(fastest < mirror.utf16.times)" "$(fastest < dd.utf16.times)")"
+# Its mirror is the mirror of its text in UTF-16.
+"$program" half.b3d out-half.b3d
+{ printf '\377\376'; iconv -f ASCII -t UTF-16LE out-half.b3d; } > expected-utf16.b3d
+if cmp -s out-utf16.b3d expected-utf16.b3d; then same="the same"; else same="NOT the same"; fi
+printf 'utf16 output: %s as the mirror of its text, in UTF-16\n' "$same"
 # The program syncs a replaced target to disk before it takes the name; dd
 # with conv=fsync does the same, so this ratio is the work beside it alone.
 for f in $formats; do

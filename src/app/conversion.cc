@@ -142,7 +142,10 @@ bool Conversion::WriteWithNews() {
   target_.WriteLine(line_);
   if (IoStop(Checkpoint::kWriteTargetLine)) return false;
   if (news.turn_length > 0 && !WriteAddedLine(news.turn, news.turn_length)) return false;
-  if (watcher_ == nullptr) return true;
+  if (watcher_ == nullptr) {
+    object_.TakeNews();
+    return true;
+  }
   switch (news.warning) {
     case LineNews::Warning::kNone:
       break;
@@ -156,6 +159,7 @@ bool Conversion::WriteWithNews() {
       watcher_->OnCylinderNotExact(line_number_);
       break;
   }
+  object_.TakeNews();
   return true;
 }
 

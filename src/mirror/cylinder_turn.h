@@ -29,8 +29,7 @@ class CylinderTurns {
   /// A Vertex or a Cube line.
   void AddVertices() { made_vertices_ = true; }
   /// Any other line of `command` but a cylinder: a mesh builder begins,
-  /// vertices are made, or neither. Without a branch on the command, for
-  /// the lines of every kind that come mixed.
+  /// vertices are made, or neither.
   void Follow(Command command) {
     bool begins = command == Command::kMeshBuilder;
     made_vertices_ = (made_vertices_ | (command == Command::kVertex) | (command == Command::kCube)) & !begins;
@@ -44,6 +43,9 @@ class CylinderTurns {
     made_vertices_ = true;
     return verdict;
   }
+  /// Vertices came, and no cylinder is turned: the lines until the next
+  /// mesh builder change nothing here.
+  bool Settled() const { return made_vertices_ && turned_corners_ == 0; }
   /// The corners of the mesh builder's turned cylinder, vertices 0 to
   /// TurnedCorners() - 1; 0 where it has none.
   int TurnedCorners() const { return turned_corners_; }

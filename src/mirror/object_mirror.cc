@@ -18,10 +18,7 @@ bool BeginsWithByteOrderMark(const LineBuffer& line) {
 }  // namespace
 
 void ObjectMirror::Mirror(LineBuffer& line) {
-  if (has_news_) {
-    news_ = LineNews{};
-    has_news_ = false;
-  }
+  if (has_news_) TakeNews();
   int from = 0;
   if (first_line_) {
     first_line_ = false;
@@ -40,7 +37,7 @@ void ObjectMirror::Mirror(LineBuffer& line) {
   } else {
     MirrorObjectLine(line, from);
   }
-  in_place_ = format_ != Format::kAnimated && turns_.TurnedCorners() == 0;
+  in_place_ = format_ != Format::kAnimated && turns_.Settled();
 }
 
 void ObjectMirror::MirrorAnimated(LineBuffer& line, int from) {

@@ -67,19 +67,23 @@ class ObjectMirror {
     if (in_place_) {
       Command command;
       int written = MirrorLineTo(text, length, 0, format_, out, command);
-      // A cylinder goes the long way, which knows whether it is turned.
-      if (written >= 0 && command != Command::kCylinder) {
-        has_news_ = false;
+      // A mesh builder and a cylinder go the long way, which follows what
+      // the builder has made: the lines in place need not.
+      if (written >= 0 && command != Command::kMeshBuilder && command != Command::kCylinder) {
         found_object_ = found_object_ || ShowsAnObject(command);
-        turns_.Follow(command);
         return written;
       }
     }
     return MirrorInSpare(text, length, out, spare);
   }
-  /// Whether the line mirrored last brings news; then News() tells them.
+  /// Whether the line mirrored last brings news; then News() tells them,
+  /// until TakeNews().
   bool HasNews() const { return has_news_; }
   const LineNews& News() const { return news_; }
+  void TakeNews() {
+    news_ = LineNews{};
+    has_news_ = false;
+  }
   /// The direction lines (AddedDirection bits) that end the object's last
   /// section, after its last line.
   uint8_t Finish() { return format_ == Format::kAnimated ? animated_.Finish() : 0; }
@@ -110,7 +114,8 @@ class ObjectMirror {
   bool first_line_ = true;
   bool found_object_ = false;
   // The next line may be mirrored where it lies: a b3d or CSV object past
-  // its first line, with no turned cylinder in the mesh builder.
+  // its first line, in a mesh builder that has made vertices (whether a
+  // cylinder is its first geometry is known) and has no turned cylinder.
   bool in_place_ = false;
   bool has_news_ = false;
   LineNews news_;
