@@ -328,7 +328,7 @@ liesmich_batch_file() {  # liesmich_batch_file PAGE WINE_RUN
   for example in "$here"/examples/*; do
     name=$(basename "$example")
     case "$name" in
-      *.[bB]3[dD] | *.[cC][sS][vV])
+      *.[bB]3[dD] | *.[cC][sS][vV] | *.[aA][nN][iI][mM][aA][tT][eE][dD])
         "$linux_program" "$example" "$here/expected" >/dev/null 2>&1
         cmp -s "$here/expected" "$here/gespiegelt/$name" || fail "LIESMICH's batch file did not mirror $name" ;;
       *) cmp -s "$example" "$here/gespiegelt/$name" || fail "LIESMICH's batch file did not copy $name" ;;

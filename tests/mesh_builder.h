@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,7 @@ inline Point Turned(Point p, Point axis, double degrees) {
   double length = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
   if (length == 0) axis = {1, 0, 0}, length = 1;
   double ux = axis.x / length, uy = axis.y / length, uz = axis.z / length;
-  double a = degrees * M_PI / 180, c = std::cos(a), s = std::sin(a);
+  double a = degrees * std::numbers::pi / 180, c = std::cos(a), s = std::sin(a);
   double dot = ux * p.x + uy * p.y + uz * p.z;
   return {p.x * c + (uy * p.z - uz * p.y) * s + ux * dot * (1 - c),
           p.y * c + (uz * p.x - ux * p.z) * s + uy * dot * (1 - c),
@@ -80,7 +81,7 @@ inline std::vector<Mesh> BuildMeshes(const std::string& text, Spelling spelling)
       double r1 = Number(c, 1), r2 = Number(c, 2), h = Number(c, 3);
       int base = static_cast<int>(mesh.vertices.size());
       for (int i = 0; i < n; ++i) {
-        double t = 2 * M_PI * i / n;
+        double t = 2 * std::numbers::pi * i / n;
         mesh.vertices.push_back({std::cos(t) * r1, h / 2, std::sin(t) * r1});
         mesh.vertices.push_back({std::cos(t) * r2, -h / 2, std::sin(t) * r2});
       }

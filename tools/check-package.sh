@@ -53,10 +53,16 @@ done
 # again with CR LF line ends (but for a sign written as "+", which the first
 # mirror turns into "-" and the second drops).
 # The targets keep the example's extension, the format's name.
+# An example in UTF-16, and one whose odd cylinder gets a turn (which a
+# second mirror turns back with a line of its own), are mirrored once.
 for example in "$doc"/examples/*.b3d "$doc"/examples/*.csv; do
   name=$(basename "$example")
   extension=${name##*.}
   b3d-mirror "$example" "$work/once.$extension" || fail "the installed program did not mirror $name"
+  if [ "$(head -c 2 "$example" | od -An -tx1 | tr -d ' ')" = fffe ] || grep -qi '^ *cylinder' "$example"; then
+    ! cmp -s "$example" "$work/once.$extension" || fail "$name came out unchanged"
+    continue
+  fi
   b3d-mirror "$work/once.$extension" "$work/twice.$extension" || fail "the installed program did not mirror $name back"
   awk '{ sub(/\r$/, ""); printf "%s\r\n", $0 }' "$example" > "$work/expected"
   ! cmp -s "$work/once.$extension" "$work/expected" || fail "$name came out unchanged"

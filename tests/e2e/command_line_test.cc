@@ -40,7 +40,7 @@ TEST_F(CommandLineTest, TheTargetIsTheOneTheDialogueWrites) {
   std::vector<Case> all(std::begin(cases), std::end(cases));
   for (const auto& example : std::filesystem::directory_iterator(B3D_EXAMPLES)) {
     std::string extension = example.path().extension().string();
-    if (extension != ".b3d" && extension != ".csv") continue;  // a texture
+    if (extension != ".b3d" && extension != ".csv" && extension != ".animated") continue;  // a texture
     all.push_back({example.path().string(), ReadFile(example.path()), example.path().extension().string()});
   }
   for (const Case& c : all) {
