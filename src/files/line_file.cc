@@ -113,6 +113,7 @@ bool LineFile::IsLineStop(int byte) const {
 // full buffer.
 bool LineFile::ReadText(LineBuffer& line) {
   line.Clear();
+  int file_bytes = 0;  // of a source in units: the bytes of the file taken
   for (;;) {
     if (next_ == count_) {
       if (PeekByte() == kEndOfData) return true;
@@ -123,6 +124,14 @@ bool LineFile::ReadText(LineBuffer& line) {
     int limit = count_ - next_ < room ? count_ : next_ + room;
     int stop = FindLineStop(next_, limit);
     assert(stop >= next_ && stop <= limit);
+    if (encoding_ != TextEncoding::kBytes) {
+      int cut = CutAtFileBytes(next_, stop, file_bytes);
+      if (cut < stop) {  // the line holds as many bytes of the file as it may
+        line.AppendBytes(Block() + next_, cut - next_);
+        next_ = cut;
+        return false;
+      }
+    }
     line.AppendBytes(Block() + next_, stop - next_);
     next_ = stop;
     if (stop < limit) return true;  // a line end or Ctrl-Z is next

@@ -316,6 +316,7 @@ class LineFile {
   host::IoResult DecodeWide(uint8_t* into);
   host::IoResult WriteWide(const uint8_t* bytes, int count);
   host::IoResult WriteWideBlock(const uint8_t* bytes, int count);
+  int CutAtFileBytes(int from, int to, int& file_bytes) const;
 
   host::FileHost* host_;
   IoStatus* status_;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "files/line_file.h"
+#include "text/line_buffer.h"
 #include "text/wide_text.h"
 
 namespace b3d {
@@ -63,6 +64,20 @@ host::IoResult LineFile::DecodeWide(uint8_t* into) {
     if (got.value <= 0) wide_ended_ = true;
     else wide_count_ += got.value;
   }
+}
+
+// A line read whole holds at most LineBuffer::kCapacity bytes of the file,
+// as in a file of bytes: each sequence a unit became counts as the unit's
+// bytes, and is never cut.
+int LineFile::CutAtFileBytes(int from, int to, int& file_bytes) const {
+  int unit = UnitSize(encoding_);
+  int at = from;
+  for (; at < to; ++at) {
+    if ((Block()[at] & 0xC0) == 0x80) continue;  // a sequence goes on
+    if (file_bytes + unit > LineBuffer::kCapacity) break;
+    file_bytes += unit;
+  }
+  return at;
 }
 
 const uint8_t* LineFile::StrayBytes(int& count) const {

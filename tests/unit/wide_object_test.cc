@@ -96,6 +96,19 @@ TEST(WideObject, LinesAcrossBlocksSurrogatesAndStrayBytesComeThrough) {
   }
 }
 
+// A line of more than 65535 bytes of the file is copied unchanged, as in
+// a file of bytes: in UTF-16 a line of 32768 units, in UTF-32 of 16384.
+TEST(WideObject, TheLongestLineIsCountedInBytesOfTheFile) {
+  for (TextEncoding e : kWide) {
+    int longest = 65535 / Size(e);
+    std::string fits = "vertex 1," + std::string(static_cast<size_t>(longest - 9), '9');
+    std::string over = fits + "9";
+    std::string source = Mark(e) + ToUnits(e, fits + "\r\n" + over + "\r\nvertex 2,0,0\r\n");
+    std::string target = ConvertedInMemory(source, Format::kB3d, 61);
+    EXPECT_EQ(target, Mark(e) + ToUnits(e, "vertex -1," + fits.substr(9) + "\r\n" + over + "\r\nvertex -2,0,0\r\n"));
+  }
+}
+
 TEST(WideObject, CtrlZEndsTheDataAndTheMarkAloneStays) {
   for (TextEncoding e : kWide) {
     std::string source = Mark(e) + ToUnits(e, "Vertex 1,2,3\r\n\x1A" "Vertex 4,5,6\r\n");
