@@ -23,6 +23,9 @@ class LongLines final : public ConversionWatcher {
  public:
   void OnLongLine(uint64_t number) override { numbers.push_back(number); }
   void OnEarlyCtrlZ(uint64_t) override {}
+  void OnNotMirrored(uint64_t, const uint8_t*, int) override {}
+  void OnTurnedCornersNamed(uint64_t) override {}
+  void OnCylinderNotExact(uint64_t) override {}
   std::vector<uint64_t> numbers;
 };
 

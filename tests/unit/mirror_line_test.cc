@@ -23,6 +23,7 @@ const char* FormatName(Format format) {
     case Format::kUndecided: return "undecided";
     case Format::kB3d: return "b3d";
     case Format::kCsv: return "CSV";
+    case Format::kAnimated: return "animated";
   }
   return "?";
 }
@@ -404,6 +405,7 @@ std::string ByTheRules(Format format, const std::string& line) {
   size_t word_end, arguments;
   switch (format) {
     case Format::kUndecided:
+    case Format::kAnimated:  // no word of its own: its rules are AnimatedObject's
       return line;
     case Format::kB3d:
       word_end = std::min(text.find_first_of(" \t", word), text.size());
