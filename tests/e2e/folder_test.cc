@@ -96,14 +96,15 @@ TEST_F(FolderTest, EveryFileOfATreeComesOutAsItsSingleRunOrAsItWas) {
   std::map<std::string, std::string> expected = Expected("Zug");
   Ended ended = Run({"Zug", "Zug-links"});
   EXPECT_EQ(ended.exit_code, 0);
-  // The animated file and the empty one hold no mesh: copied, as a single
-  // run copies them, and said so.
+  // The empty file holds no mesh: copied, as a single run copies it, and
+  // said so. The animated file is mirrored with the objects it names, and
+  // nothing is said of them.
   std::multiset<std::string> lines = {
       "b3d-mirror: Zug/leer.b3d: kein b3d- oder CSV-Objekt, nichts gespiegelt",
-      "b3d-mirror: Zug/Signale/signal.animated: kein b3d- oder CSV-Objekt, nichts gespiegelt",
-      "b3d-mirror: 4 Objekte gespiegelt, 6 Dateien kopiert, 0 Fehler"};
+      "b3d-mirror: 5 Objekte gespiegelt, 5 Dateien kopiert, 0 Fehler"};
   EXPECT_EQ(Lines(ended.errors), lines) << ended.errors;
-  EXPECT_EQ(ended.errors.substr(ended.errors.rfind("b3d-mirror: 4")), "b3d-mirror: 4 Objekte gespiegelt, 6 Dateien kopiert, 0 Fehler\n");
+  ASSERT_NE(ended.errors.rfind("b3d-mirror: 5"), std::string::npos);
+  EXPECT_EQ(ended.errors.substr(ended.errors.rfind("b3d-mirror: 5")), "b3d-mirror: 5 Objekte gespiegelt, 5 Dateien kopiert, 0 Fehler\n");
   EXPECT_EQ(Found("Zug-links"), expected);
   EXPECT_TRUE(IsMirrorImage(kSignal, ReadFile(InDir("Zug-links/Signale/signal.b3d")), Spelling::kB3d));
   EXPECT_TRUE(IsMirrorImage(kFence, ReadFile(InDir("Zug-links/Zaun.CSV")), Spelling::kCsv));
@@ -135,10 +136,9 @@ TEST_F(FolderTest, AFailureStopsOnlyItsFile) {
   EXPECT_EQ(ended.exit_code, 5);
   std::multiset<std::string> expected = {
       "b3d-mirror: Zug/leer.b3d: kein b3d- oder CSV-Objekt, nichts gespiegelt",
-      "b3d-mirror: Zug/Signale/signal.animated: kein b3d- oder CSV-Objekt, nichts gespiegelt",
       "b3d-mirror: Zug/Signale/geheim.b3d: Zugriff verweigert (Fehler 005)",
       "b3d-mirror: Zug/geheim.png: Zugriff verweigert (Fehler 005)",
-      "b3d-mirror: 4 Objekte gespiegelt, 6 Dateien kopiert, 2 Fehler"};
+      "b3d-mirror: 5 Objekte gespiegelt, 5 Dateien kopiert, 2 Fehler"};
   EXPECT_EQ(Lines(ended.errors), expected) << ended.errors;
   EXPECT_FALSE(FileExists(InDir("Zug-links/Signale/geheim.b3d")));
   EXPECT_TRUE(FileExists(InDir("Zug-links/Signale/signal.b3d")));
@@ -203,7 +203,7 @@ TEST_F(FolderTest, OneNameIsMirroredBesideItselfAndNeverOverAnything) {
   ended = Run({"Bahnhof/"});
   EXPECT_EQ(ended.exit_code, 0);
   EXPECT_EQ(Found("Bahnhof_gespiegelt"), expected);
-  EXPECT_EQ(Lines(ended.errors).count("b3d-mirror: 4 Objekte gespiegelt, 6 Dateien kopiert, 0 Fehler"), 1u);
+  EXPECT_EQ(Lines(ended.errors).count("b3d-mirror: 5 Objekte gespiegelt, 5 Dateien kopiert, 0 Fehler"), 1u);
 
   // The twin that exists now is never replaced; a texture is never taken.
   WriteFile(InDir("signal_gespiegelt.b3d"), "meins");
