@@ -62,7 +62,10 @@ bool Conversion::Convert() {
     if (IoStop(Checkpoint::kCheckSourceEnd)) return false;
     if (at_end) {
       TellOfEarlyCtrlZ();
-      return WriteAddedDirections(object_.Finish()) && CopyStrayBytes();
+      if (!WriteAddedDirections(object_.Finish()) || !CopyStrayBytes()) return false;
+      // What the end added goes out in full blocks, as the lines before it.
+      target_.WriteFullBlocks();
+      return !IoStop(Checkpoint::kWriteTargetLine);
     }
     ++line_number_;
     // Most lines are mirrored from the source's buffer into the target's.

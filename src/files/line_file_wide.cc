@@ -92,7 +92,8 @@ void LineFile::WriteAsTheyStand(const uint8_t* bytes, int count) {
   if (mode_ != Mode::kWriting) return Fail(host::kNotOpenForOutput);
   if (count == 0 || encoding_ == TextEncoding::kBytes) return;
   assert(count < UnitSize(encoding_));
-  WriteBuffer();
+  WriteFullBlocks();
+  if (!step_ended_) WriteBuffer();
   if (step_ended_) return;
   std::memcpy(wide_ + wide_count_, bytes, static_cast<size_t>(count));
   wide_count_ += count;

@@ -142,6 +142,24 @@ TEST(AddedLines, AnAnimatedObjectGetsItsDirectionsAtItsSectionsEnds) {
   EXPECT_EQ(wide.target, Mark(TextEncoding::kUtf16Le) + ToUnits(TextEncoding::kUtf16Le, mirrored));
 }
 
+// The lines added at the end, and the bytes after a wide source's last
+// unit, go out in whole blocks and the final write, wherever the last
+// block ends.
+TEST(AddedLines, WhatTheEndAddsGoesOutWherever128ByteBlocksEnd) {
+  for (size_t pad = 0; pad < 130; ++pad) {
+    std::string source = "; " + std::string(pad, 'x') + "\r\n[Object]\r\nRotateYFunction = 1\r\nRotateZFunction = 2";
+    std::string mirrored = "; " + std::string(pad, 'x') +
+                           "\r\n[Object]\r\nRotateYFunction = 1\r\nRotateZFunction = 2\r\n"
+                           "RotateYDirection = 0, -1, 0\r\nRotateZDirection = 0, 0, -1\r\n";
+    ASSERT_EQ(Convert(source, "a.animated").target, mirrored) << pad;
+    using testing::Mark;
+    using testing::ToUnits;
+    std::string wide = Mark(TextEncoding::kUtf16Le) + ToUnits(TextEncoding::kUtf16Le, source) + "!";
+    ASSERT_EQ(Convert(wide, "a.animated").target,
+              Mark(TextEncoding::kUtf16Le) + ToUnits(TextEncoding::kUtf16Le, mirrored) + "!") << pad;
+  }
+}
+
 TEST(AddedLines, AFileWithoutAnimatedSectionsStaysAsItIs) {
   // A b3d name on an animated text: no b3d word, nothing changes.
   std::string source = "[Object]\nPosition = 1, 2, 3\n";
