@@ -168,6 +168,34 @@ TEST_F(WholeTargetTest, WithoutProcAnEndingSignalRemovesTheNamedTemporaryFile) {
     EXPECT_EQ(TemporaryFiles(dir_), std::vector<std::string>{});
   }
 }
+
+// The dialogue names a temporary file on its screen's report only when it
+// holds the whole mirror: an unfinished one that could not be removed
+// (a full disk, then a failed unlink) is left with the report alone.
+TEST_F(WholeTargetTest, WithoutProcTheDialogueNamesNoUnfinishedTemporaryFile) {
+  if (geteuid() != 0) B3D_LACKING("root, to mount a file system");
+  if (std::system("unshare -m --propagation private true 2>/dev/null") != 0) {
+    B3D_LACKING("a mount namespace of its own (unshare -m)");
+  }
+  if (std::string lack = StraceCannotInject(); !lack.empty()) B3D_LACKING(lack);
+  std::string source;
+  for (int i = 0; i < 200; ++i) source += "vertex 1,2,3\r\n";
+  WriteFile(InDir("in.b3d"), source);
+  SessionOptions options = Options();
+  options.file_size_limit = 1000;
+  options.wrapper = {"unshare", "-m", "--propagation", "private", "sh", "-c",
+                     "mount -t tmpfs tmpfs /proc || exit 99; "
+                     "exec strace -o /dev/null -qq -e inject=unlinkat:error=EIO \"$0\" \"$@\""};
+  Outcome outcome = RunWithNames("in.b3d", "out.b3d", options);
+  ASSERT_NE(outcome.exit_code, 99);
+  EXPECT_EQ(outcome.exit_code, 101);
+  EXPECT_EQ(outcome.output.rfind("Runtime error 101 at 0000:", 0), 0u) << outcome.output;
+  EXPECT_EQ(outcome.output.size(), 33u) << outcome.output;
+  EXPECT_FALSE(FileExists(InDir("out.b3d")));
+  std::vector<std::string> left = TemporaryFiles(dir_);
+  EXPECT_EQ(left.size(), 1u) << "the unlink failed";
+  for (const std::string& name : left) unlink(InDir(name).c_str());
+}
 #endif  // B3D_SANITIZED
 
 // ------------------------------------------------------------- links
