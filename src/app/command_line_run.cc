@@ -75,13 +75,7 @@ bool CommandLineRun::Bind(LineFile& file, const char* name, Checkpoint at) {
 // whole is not left behind. Returns the exit code for main.
 uint8_t CommandLineRun::End() {
   conversion_.CloseUnfinished();
-  // An animated object mirrored alone moves objects that stay as they were.
-  if (conversion_.End().ExitCode() == 0 && conversion_.FoundObject() &&
-      conversion_.ChosenFormat() == Format::kAnimated) {
-    PutNamedObjectsWarning(error_line_, source_);
-    error_line_.Flush();
-  }
-  PutConversionEnd(error_line_, conversion_, files_, source_, target_);
+  PutConversionEnd(error_line_, conversion_, files_, source_, target_, true);
   // Last, once standard error has had its line: a run after this one in
   // the process finds the dispositions this one found.
   host::RestoreDispositions();

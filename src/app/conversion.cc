@@ -162,6 +162,7 @@ bool Conversion::WriteWithNews() {
       watcher_->OnCylinderNotExact(line_number_);
       break;
   }
+  if (news.names_from >= 0) watcher_->OnObjectsNamed(line_number_, line_.Bytes(), news.names_from, news.names_to);
   object_.TakeNews();
   return true;
 }

@@ -52,6 +52,9 @@ class ConversionWatcher {
   /// Line `number` is a cylinder of an odd number of sides after other
   /// vertices of its mesh builder: it stays, not truly mirrored.
   virtual void OnCylinderNotExact(uint64_t number) = 0;
+  /// Line `number`, mirrored at `line`, names object files: bytes [from,
+  /// to) of it, as ObjectNames lists them.
+  virtual void OnObjectsNamed(uint64_t number, const uint8_t* line, int from, int to) = 0;
 
  protected:
   ~ConversionWatcher() = default;

@@ -1,5 +1,11 @@
 #include "app/conversion_report.h"
 
+#include <cstring>
+
+#include "app/object_names.h"
+#include "app/walk_report.h"
+#include "mirror/animated_object.h"
+
 namespace b3d {
 namespace {
 
@@ -36,9 +42,40 @@ void ConversionWarnings::OnCylinderNotExact(uint64_t number) {
   sink_->Flush();
 }
 
+// In a walk the parts inside the tree are mirrored there, under their own
+// names, as the files they are; the others stay as they were, and are
+// named.
+void ConversionWarnings::OnObjectsNamed(uint64_t, const uint8_t* line, int from, int to) {
+  if (depth_ == kAlone) return;
+  ObjectNames names(line, from, to);
+  int offset = 0;
+  int length = 0;
+  while (names.Next(offset, length)) {
+    int kept = length < static_cast<int>(sizeof part_) - 1 ? length : static_cast<int>(sizeof part_) - 1;
+    std::memcpy(part_, line + offset, static_cast<size_t>(kept));
+    part_[kept] = '\0';
+    switch (PlaceOfPart(part_, kept, depth_)) {
+      case PartPlace::kInTree:
+        continue;
+      case PartPlace::kOutside:
+        PutOutsideTreeWarning(*sink_, part_);
+        break;
+      case PartPlace::kDirectX:
+        PutDirectXWarning(*sink_, part_);
+        break;
+    }
+    sink_->Flush();
+  }
+}
+
 void PutConversionEnd(LineSink& sink, Conversion& conversion, host::FileHost& files,
-                      const char* source, const char* target) {
+                      const char* source, const char* target, bool alone) {
   const RunEnd& end = conversion.End();
+  if (alone && end.ExitCode() == 0 && conversion.FoundObject() &&
+      conversion.ChosenFormat() == Format::kAnimated) {
+    PutNamedObjectsWarning(sink, source);
+    sink.Flush();
+  }
   // A source copied whole that showed nothing to mirror is said to be no
   // object; the run still ends with 0.
   if (end.ExitCode() == 0 && !conversion.FoundObject()) {

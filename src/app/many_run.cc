@@ -98,8 +98,9 @@ class ManyRun final {
   /// The folder `source` into `target`, both already in g_source and
   /// g_target.
   void Walk();
-  /// The object g_source into g_target.
-  void MirrorObject();
+  /// The object g_source into g_target, `depth` folders below the source
+  /// folder of a walk, or alone.
+  void MirrorObject(int depth);
   void Beside(const char* name, bool listing);
   void Summarize();
   ManyEnd End() const { return {tally_.ExitCode(), stopped_}; }
@@ -111,7 +112,7 @@ class ManyRun final {
   void Fail(const char* name, host::DosError error);
   void Refuse(const char* name, const char* text);
   void Step(const host::WalkResult& result, bool entering);
-  void TakeEntry(const host::FolderEntry& entry);
+  void TakeEntry(const host::FolderEntry& entry, int depth);
   void Progress();
 
   const ManyRunPlaces* places_ = nullptr;
@@ -141,13 +142,13 @@ void ManyRun::Refuse(const char* name, const char* text) {
 
 // The conversion begun anew for each object: nothing of one carries over
 // to the next. A target not closed whole is not left behind.
-void ManyRun::MirrorObject() {
+void ManyRun::MirrorObject(int depth) {
   conversion_.Begin();
   conversion_.Source().BindWithoutCopy(Bytes(g_source.Text()), g_source.Length(),
                                        host::NameEncoding::kUtf8);
   conversion_.Target().BindWithoutCopy(Bytes(g_target.Text()), g_target.Length(),
                                        host::NameEncoding::kUtf8);
-  warnings_.Watch(errors_, g_source.Text());
+  warnings_.Watch(errors_, g_source.Text(), depth);
   conversion_.WatchWith(warnings_);
   conversion_.ChooseFormat(Bytes(g_source.Text()), g_source.Length(), Bytes(g_target.Text()),
                            g_target.Length());
@@ -158,7 +159,8 @@ void ManyRun::MirrorObject() {
     stopped_ = true;
     return;
   }
-  PutConversionEnd(errors_, conversion_, files_, g_source.Text(), g_target.Text());
+  PutConversionEnd(errors_, conversion_, files_, g_source.Text(), g_target.Text(),
+                   depth == ConversionWarnings::kAlone);
   if (end.Failed()) {
     tally_.Failed(end.error);
   } else if (!conversion_.FoundObject()) {
@@ -178,11 +180,11 @@ void ManyRun::Step(const host::WalkResult& result, bool entering) {
   }
 }
 
-void ManyRun::TakeEntry(const host::FolderEntry& entry) {
+void ManyRun::TakeEntry(const host::FolderEntry& entry, int depth) {
   switch (entry.kind) {
     case host::EntryKind::kFile:
       if (IsObjectName(entry.name, entry.length)) {
-        MirrorObject();
+        MirrorObject(depth);
       } else {
         Step(folders_.CopyContents(), false);
       }
@@ -246,7 +248,7 @@ void ManyRun::Walk() {
       }
       Step(entered, true);
     } else {
-      TakeEntry(entry);
+      TakeEntry(entry, depth);
     }
     g_source.CutTo(source_lengths[depth]);
     g_target.CutTo(target_lengths[depth]);
@@ -296,7 +298,7 @@ void ManyRun::Beside(const char* name, bool listing) {
   if (folder) {
     Walk();
   } else {
-    MirrorObject();
+    MirrorObject(ConversionWarnings::kAlone);
   }
   // What is there now was made by this run: a folder also where some of
   // its files failed, a file only whole.

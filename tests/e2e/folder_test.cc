@@ -24,7 +24,10 @@ const std::string kSignal = "; Signal\r\n[MeshBuilder]\r\nVertex 1.5,2,3\r\nVert
 const std::string kMast = "[MeshBuilder]\nvertex 0.2,0,0\nvertex 0.2,5,0\nvertex -0.2,5,0\nface2 0,1,2\n";
 const std::string kFence = "\xEF\xBB\xBF; Zaun\r\nCreateMeshBuilder\r\nAddVertex, 1, 0, 0\r\n"
                            "AddVertex, 1, 1, 0\r\nAddVertex, 0, 1, 0\r\nAddFace, 0, 1, 2\r\n";
-const std::string kAnimated = "[Object]\r\nStates = mast.b3d, ../gemeinsam/lampe.b3d, birne.x\r\n";
+// Its parts: one beside it, one in another folder of the tree, one above
+// the tree, and a DirectX object.
+const std::string kAnimated =
+    "[Object]\r\nStates = mast.b3d, ../gemeinsam/lampe.b3d, ..\\..\\aussen.b3d, birne.x\r\n";
 const std::string kTexture("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\x1a\x1a", 18);
 
 // The order of the lines is the file system's: only the set is fixed.
@@ -101,6 +104,8 @@ TEST_F(FolderTest, EveryFileOfATreeComesOutAsItsSingleRunOrAsItWas) {
   // nothing is said of them.
   std::multiset<std::string> lines = {
       "b3d-mirror: Zug/leer.b3d: kein b3d- oder CSV-Objekt, nichts gespiegelt",
+      "b3d-mirror: ..\\..\\aussen.b3d: nicht gespiegelt, liegt außerhalb des Ordners",
+      "b3d-mirror: birne.x: X-Objekte werden nicht gespiegelt",
       "b3d-mirror: 5 Objekte gespiegelt, 5 Dateien kopiert, 0 Fehler"};
   EXPECT_EQ(Lines(ended.errors), lines) << ended.errors;
   ASSERT_NE(ended.errors.rfind("b3d-mirror: 5"), std::string::npos);
@@ -136,6 +141,8 @@ TEST_F(FolderTest, AFailureStopsOnlyItsFile) {
   EXPECT_EQ(ended.exit_code, 5);
   std::multiset<std::string> expected = {
       "b3d-mirror: Zug/leer.b3d: kein b3d- oder CSV-Objekt, nichts gespiegelt",
+      "b3d-mirror: ..\\..\\aussen.b3d: nicht gespiegelt, liegt außerhalb des Ordners",
+      "b3d-mirror: birne.x: X-Objekte werden nicht gespiegelt",
       "b3d-mirror: Zug/Signale/geheim.b3d: Zugriff verweigert (Fehler 005)",
       "b3d-mirror: Zug/geheim.png: Zugriff verweigert (Fehler 005)",
       "b3d-mirror: 5 Objekte gespiegelt, 5 Dateien kopiert, 2 Fehler"};
@@ -204,6 +211,14 @@ TEST_F(FolderTest, OneNameIsMirroredBesideItselfAndNeverOverAnything) {
   EXPECT_EQ(ended.exit_code, 0);
   EXPECT_EQ(Found("Bahnhof_gespiegelt"), expected);
   EXPECT_EQ(Lines(ended.errors).count("b3d-mirror: 5 Objekte gespiegelt, 5 Dateien kopiert, 0 Fehler"), 1u);
+
+  // An animated file alone: its parts stay as they were, which is said.
+  ended = Run({"Bahnhof/Signale/signal.animated"});
+  EXPECT_EQ(ended.exit_code, 0);
+  EXPECT_EQ(ended.errors,
+            "b3d-mirror: Bahnhof/Signale/signal.animated: die Objekte, die es nennt, werden nicht mitgespiegelt\n");
+  EXPECT_EQ(ReadFile(InDir("Bahnhof/Signale/signal_gespiegelt.animated")),
+            expected["Signale/signal.animated"]);
 
   // The twin that exists now is never replaced; a texture is never taken.
   WriteFile(InDir("signal_gespiegelt.b3d"), "meins");

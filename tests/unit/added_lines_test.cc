@@ -32,6 +32,7 @@ class Recorder final : public ConversionWatcher {
   }
   void OnTurnedCornersNamed(uint64_t n) override { told.push_back(std::to_string(n) + ": turned corners"); }
   void OnCylinderNotExact(uint64_t n) override { told.push_back(std::to_string(n) + ": not exact"); }
+  void OnObjectsNamed(uint64_t, const uint8_t*, int, int) override {}
 };
 
 struct Converted {

@@ -26,6 +26,7 @@ class LongLines final : public ConversionWatcher {
   void OnNotMirrored(uint64_t, const uint8_t*, int) override {}
   void OnTurnedCornersNamed(uint64_t) override {}
   void OnCylinderNotExact(uint64_t) override {}
+  void OnObjectsNamed(uint64_t, const uint8_t*, int, int) override {}
   std::vector<uint64_t> numbers;
 };
 
