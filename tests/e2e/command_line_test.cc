@@ -350,7 +350,7 @@ TEST_F(CommandLineTest, AFaultAtEachStepNamesItsFile) {
     const char* error;
     const char* file;
     int nth;  // on the target: the nth call of its kind that names it
-    const char* text;
+    std::string text;
   };
   const std::string dir = dir_ + "/";
   const Case cases[] = {
@@ -361,7 +361,8 @@ TEST_F(CommandLineTest, AFaultAtEachStepNamesItsFile) {
       {"write", "ENOSPC", "out.b3d", 1, "Datenträger voll (Fehler 101)"},
       {"write", "EIO", "out.b3d", 7, "Allgemeiner Fehler (Fehler 162)"},  // at the close
       {"close", "EIO", "in.b3d", 1, "Ungültiges Handle (Fehler 006)"},
-      {"close", "EIO", "out.b3d", 1, "Ungültiges Handle (Fehler 006)"},  // after the copy over it
+      // After the copy over it: the target holds the mirror, and the line says so.
+      {"close", "EIO", "out.b3d", 1, "Fehler 006, die Spiegelung liegt in " + InDir("out.b3d")},
   };
   for (const Case& c : cases) {
     bool on_target = std::string(c.file) == "out.b3d";

@@ -36,7 +36,7 @@ struct Expected {
   int number = 0;
   const char* location = "";
   int target_bytes = -1;  // -1: no target at all; -2: the old target as it was
-  bool mirror_kept = false;  // the whole mirror in a file of its own, named after the report
+  bool mirror_kept = false;  // the whole mirror in a file the report names: its own, or the target
 };
 
 // Where a failure of the Nth read of the source stops the run; the new
@@ -78,8 +78,10 @@ Expected AfterSourceCloseFault(int n) {
   return {false};
 }
 
+// The target's close, after the whole mirror was copied over it and
+// synced: the failure is told, and that the mirror is in the target.
 Expected AfterTargetCloseFault(int n) {
-  if (n == 1) return {true, 6, "0000:0317", static_cast<int>(kTarget.size())};
+  if (n == 1) return {true, 6, "0000:0317", static_cast<int>(kTarget.size()), true};
   return {false};
 }
 
@@ -136,7 +138,7 @@ TEST_P(FaultSweep, EachFaultStopsTheRunWhereItHappened) {
         std::string kept = outcome.output.substr(report.size() + note.size());
         kept.resize(kept.size() - 2);
         EXPECT_EQ(ReadFile(kept), kTarget);
-        unlink(kept.c_str());
+        if (kept != InDir("out.b3d")) unlink(kept.c_str());
       } else {
         EXPECT_EQ(outcome.output, report);
       }

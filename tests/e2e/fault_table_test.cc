@@ -93,7 +93,7 @@ struct Errno {
 /// again succeeds. So does a close of a descriptor that wrote nothing (the
 /// folders, the old target looked at, a temporary file copied over the
 /// target already): it has nothing to tell. The close of a target written
-/// over in place fails with 6, as ever; the temporary file's close before
+/// over in place fails with 6, as ever; the temporary file's close after
 /// its rename with the number of its errno.
 int ExpectedNumber(const FileCall& call, const Errno& error, bool opening, bool wrote_nothing,
                    bool plain_close) {
@@ -173,6 +173,11 @@ TEST_P(FaultTable, EachFailedCallKeepsTheOldTarget) {
     }
   }
   EXPECT_LT(done_at, calls.size());
+  // In place, the removal of the mirror's name once it was copied over.
+  size_t removal_at = calls.size();
+  for (size_t i = done_at; i < calls.size(); ++i) {
+    if (removal_at == calls.size() && calls[i].name == "unlinkat") removal_at = i;
+  }
   for (size_t index = 0; index < calls.size(); ++index) {
     const FileCall& call = calls[index];
     SCOPED_TRACE(call.line);
@@ -197,7 +202,11 @@ TEST_P(FaultTable, EachFailedCallKeepsTheOldTarget) {
     // The named mirror's removal after it was copied over the target: the
     // run is done, and says which file it could not remove.
     bool left_after_copy = scenario.in_place && call.name == "unlinkat" && index > done_at;
-    int number = left_after_copy ? 0
+    // Once it is removed, its folder's sync can only bring a removal to
+    // the disk, and the target holds its mirror there: that failure is not
+    // one of the run's.
+    bool after_removal = scenario.in_place && index > done_at && index > removal_at;
+    int number = left_after_copy || after_removal ? 0
                                  : ExpectedNumber(call, *scenario.error, index < first_read, wrote_nothing,
                                                   call.name == "close" && (on_source || scenario.in_place));
     EXPECT_EQ(ended.exit_code, number) << ended.errors;
@@ -212,17 +221,23 @@ TEST_P(FaultTable, EachFailedCallKeepsTheOldTarget) {
     }
     // A failure while the mirror was copied over a target written in
     // place keeps the whole mirror in a file of its own, which the line
-    // names; nothing else is left.
+    // names; nothing else is left. One after the target took its mirror
+    // (the folder's sync after the rename) names the target itself.
     const std::string kept_mark = ", die Spiegelung liegt in ";
     size_t kept_at = ended.errors.find(kept_mark);
     if (kept_at != std::string::npos) {
-      EXPECT_TRUE(scenario.in_place) << ended.errors;
       std::string kept = ended.errors.substr(kept_at + kept_mark.size());
       kept.pop_back();
       EXPECT_EQ(ReadFile(kept), mirrored);
       char number_text[32];
       snprintf(number_text, sizeof number_text, ": Fehler %03d", ended.exit_code);
       EXPECT_EQ(ended.errors.substr(0, kept_at), "b3d-mirror: out.b3d" + std::string(number_text));
+      if (kept == InDir("out.b3d")) {
+        EXPECT_GT(index, done_at);
+        EXPECT_EQ(TemporaryFiles(dir_), std::vector<std::string>{});
+        continue;
+      }
+      EXPECT_TRUE(scenario.in_place) << ended.errors;
       unlink(kept.c_str());
       continue;
     }
@@ -237,10 +252,8 @@ TEST_P(FaultTable, EachFailedCallKeepsTheOldTarget) {
     EXPECT_EQ(ended.errors.rfind(std::string("b3d-mirror: ") + (on_source ? "in.b3d: " : "out.b3d: "), 0), 0u)
         << ended.errors;
     EXPECT_TRUE(ended.errors.ends_with(suffix)) << ended.errors;
-    if (index > done_at) {
-      // The folder's sync, or the close of the target written over, failed.
-      EXPECT_EQ(ReadFile(InDir("out.b3d")), mirrored);
-    } else if (scenario.old_target) {
+    EXPECT_LE(index, done_at) << "a failure after the mirror was in place names where it is";
+    if (scenario.old_target) {
       EXPECT_EQ(ReadFile(InDir("out.b3d")), kOldTarget);
     } else {
       EXPECT_FALSE(FileExists(InDir("out.b3d")));

@@ -113,6 +113,50 @@ TEST_F(WholeTargetTest, AnOverlayTargetIsRenamedOver) {
   EXPECT_EQ(ReadFile(InDir("lower.b3d")), "old");
 }
 
+// A power cut right after the run ended with 0: an ext4 file system shut
+// down without writing what its journal holds, then mounted again, has the
+// whole mirror under the target's names and no temporary file, for a new
+// target, one renamed over and one written over in place.
+TEST_F(WholeTargetTest, APowerCutAfterTheRunKeepsTheWholeMirrorAndNothingElse) {
+  if (geteuid() != 0) B3D_LACKING("root, to mount a file system");
+  if (std::system("unshare -m --propagation private true 2>/dev/null") != 0) {
+    B3D_LACKING("a mount namespace of its own (unshare -m)");
+  }
+  if (std::system("mkfs.ext4 -V >/dev/null 2>&1") != 0) B3D_LACKING("mkfs.ext4 (e2fsprogs)");
+  WriteFile(InDir("in.b3d"), BigObject());
+  const std::string mirror = MirrorOf(BigObject());
+  const std::map<std::string, std::string> kinds = {
+      {"new", ""},
+      {"renamed over", "printf old > disk/out.b3d"},
+      {"in place", "printf old > disk/out.b3d && ln disk/out.b3d disk/second.b3d"}};
+  for (const auto& [kind, prepare] : kinds) {
+    SCOPED_TRACE(kind);
+    unlink(InDir("after.b3d").c_str());
+    unlink(InDir("second.b3d").c_str());
+    Launch launch;
+    launch.arguments = {"in.b3d", "disk/out.b3d"};
+    launch.wrapper = {
+        "unshare", "-m", "--propagation", "private", "sh", "-c",
+        "rm -f disk.img && truncate -s 32M disk.img && mkfs.ext4 -q -F disk.img >/dev/null 2>&1 && "
+        "mkdir -p disk && mount -o loop disk.img disk || exit 99; " +
+            (prepare.empty() ? std::string("true") : prepare) +
+            " && sync; \"$0\" \"$@\"; code=$?; " + B3D_SHUT_DOWN +
+            " disk || exit 98; umount disk && mount -o loop disk.img disk || exit 97; "
+            "ls -A disk | grep -v '^lost+found$' > listing; cat disk/out.b3d > after.b3d; "
+            "if [ -e disk/second.b3d ]; then cat disk/second.b3d > second.b3d; fi; umount disk; exit $code"};
+    Ended ended = Run(launch);
+    if (ended.exit_code == 99) B3D_LACKING("a loop device to mount an ext4 image on");
+    ASSERT_EQ(ended.exit_code, 0) << ended.errors;
+    EXPECT_TRUE(ReadFile(InDir("after.b3d")) == mirror);
+    bool linked = kind == "in place";
+    if (linked) {
+      EXPECT_TRUE(ReadFile(InDir("second.b3d")) == mirror);
+    }
+    EXPECT_EQ(ReadFile(InDir("listing")), linked ? "out.b3d\nsecond.b3d\n" : "out.b3d\n");
+  }
+  unlink(InDir("disk.img").c_str());
+}
+
 // Without /proc a file without a name could not be named at the end: the
 // temporary file is named from the start, and removed as ever. (The
 // sanitizers' runtime reads /proc itself.)

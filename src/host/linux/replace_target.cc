@@ -433,16 +433,19 @@ int SyncRetrying(int fd) {
 // A walk syncs its new targets at its end: see SyncNewTargetsAtTheEnd.
 bool g_new_synced_at_the_end = false;
 
-// The folder's own entry for the new name reaches the disk. A folder the
-// runner may not read cannot be synced by it at all.
-int SyncFolder() {
-  if (g_new_synced_at_the_end) return 0;
-  int folder = OpenAt(g_place, ".", O_RDONLY | O_DIRECTORY);
+// The names made or removed in the folder `at` (a descriptor of any kind)
+// reach the disk. A folder the runner may not read cannot be synced by it
+// at all.
+int SyncFolderOf(int at) {
+  int folder = OpenAt(at, ".", O_RDONLY | O_DIRECTORY);
   if (folder < 0) return errno == EINTR || errno == EACCES || errno == EPERM ? 0 : errno;
   int failed = SyncRetrying(folder);
   ::close(folder);
   return failed;
 }
+
+// The folder's own entry for the new name reaches the disk.
+int SyncFolder() { return g_new_synced_at_the_end ? 0 : SyncFolderOf(g_place); }
 
 // Waits for the lock another run holds on the old file, so that two runs
 // writing one target in place take turns (a lock already held is taken at
@@ -495,16 +498,28 @@ int CopyAll(off_t length) {
   return SyncRetrying(g_old);
 }
 
-// The temporary file's full path, for the user: its folder as /proc tells
-// it, and its name.
-void NoteLeftBehind(bool whole) {
+// A file's full path, for the user: its folder `at` as /proc tells it,
+// and its name there; or, without a name, the file `at` itself.
+void NoteLeftBehindAt(int at, const char* name, bool whole) {
   char own[32];
-  OwnLinkOf(g_folder, own);
+  OwnLinkOf(at, own);
   ssize_t length = ::readlink(own, g_left_path, kPathCapacity - 1);
   size_t used = length > 0 ? static_cast<size_t>(length) : 0;
-  if (used > 0 && g_left_path[used - 1] != '/') g_left_path[used++] = '/';
-  std::memcpy(g_left_path + used, g_temporary_name, std::strlen(g_temporary_name) + 1);
+  g_left_path[used] = '\0';
+  if (name != nullptr) {
+    if (used > 0 && g_left_path[used - 1] != '/') g_left_path[used++] = '/';
+    std::memcpy(g_left_path + used, name, std::strlen(name) + 1);
+  }
   g_left = {g_left_path, whole};
+}
+
+void NoteLeftBehind(bool whole) { NoteLeftBehindAt(g_folder, g_temporary_name, whole); }
+
+// A step after the target took the whole mirror failed: the failure is
+// told, and where the mirror is, the target.
+int FailedWithTheMirrorInPlace(int failed) {
+  if (failed != 0) NoteLeftBehindAt(g_place, g_final_name, true);
+  return failed;
 }
 
 // Everything closed and free for the next replacement.
@@ -517,6 +532,22 @@ void EndReplacement() {
   CloseIfOpen(g_old);
   g_unnamed = false;
   g_in_place = false;
+}
+
+// The mirror's name, once the target holds it on the disk, goes, durably,
+// so that no power cut brings it back. One that cannot be removed is told;
+// a folder that cannot be synced then leaves it to the file system.
+void RemoveKeptName() {
+  if (g_recorded == 0) return;
+  int removed;
+  while ((removed = ::unlinkat(g_folder, g_temporary_name, 0)) != 0 && errno == EINTR) {
+  }
+  g_recorded = 0;
+  if (removed != 0) {
+    NoteLeftBehind(false);
+    return;
+  }
+  SyncFolderOf(g_folder);
 }
 
 // A failure while the mirror was copied over the old file: the mirror is
@@ -535,19 +566,30 @@ int CopyOver() {
   // From the first byte written over the old file on, no signal cuts the
   // copy short, a failure keeps the mirror, and the mirror has a name, so
   // that not even a SIGKILL in the middle loses it.
+  // The mirror and its name are on the disk first, so that not even a
+  // power cut in the middle loses it.
   SignalsBlocked blocked;
+  if (int failed = SyncRetrying(g_fd)) return failed;
   if (g_unnamed) {
     if (int failed = GiveName()) return failed;
   }
+  if (int failed = SyncFolderOf(g_folder)) return failed;
   int failed = CopyAll(made.st_size);
   if (failed != 0) {
     KeepMirror();
     return failed;
   }
-  // Synced already: a failed close is one, as any close's failure is (6).
-  int old = g_old;
+  // Synced already: a failed close is one, as any close's failure is (6),
+  // and the target keeps the mirror. A name through /proc is told as the
+  // kernel knows the file, while it is open.
+  bool through_kernel = g_place < 0;
+  if (through_kernel) NoteLeftBehindAt(g_old, nullptr, true);
+  bool closed = ::close(g_old) == 0 || errno == EINTR;
   g_old = -1;
-  return ::close(old) == 0 || errno == EINTR ? 0 : EBADF;
+  if (closed) g_left = {};
+  else if (!through_kernel) NoteLeftBehindAt(g_place, g_final_name, true);
+  RemoveKeptName();
+  return closed ? 0 : EBADF;
 }
 
 // After a close that reports EINTR the descriptor is gone all the same.
@@ -555,6 +597,15 @@ int CloseTemporary() {
   int fd = g_fd;
   g_fd = -1;
   return ::close(fd) != 0 && errno != EINTR ? errno : 0;
+}
+
+// Once the target holds the mirror: the temporary file's close and the
+// folder's sync. A failure then names the target as the file that keeps
+// the mirror.
+int AfterTheRename() {
+  int failed = CloseTemporary();
+  if (failed == 0) failed = SyncFolder();
+  return FailedWithTheMirrorInPlace(failed);
 }
 
 int RenameOver() {
@@ -567,10 +618,7 @@ int RenameOver() {
   // name meanwhile.
   if (g_unnamed && g_old < 0) {
     int linked = LinkAs(g_place, g_final_name);
-    if (linked == 0) {
-      if (int failed = CloseTemporary()) return failed;
-      return SyncFolder();
-    }
+    if (linked == 0) return AfterTheRename();
     if (linked != EEXIST) return linked;
     // A file has taken the name meanwhile: it is replaced, so the mirror
     // is on the disk first, also where a walk syncs its new targets later.
@@ -591,8 +639,7 @@ int RenameOver() {
     return errno;
   }
   g_recorded = 0;
-  if (int failed = CloseTemporary()) return failed;
-  return SyncFolder();
+  return AfterTheRename();
 }
 
 // ------------------------------------------------------------ the start
