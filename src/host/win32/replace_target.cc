@@ -26,6 +26,10 @@ volatile LONG g_recorded = 0;
 // the target's folder takes no file.
 HANDLE g_target = nullptr;
 wchar_t g_temporary_folder[kPathCapacity];
+// ReplaceFileW failed after the old file left the target's name (without a
+// backup name it is then gone, or under a name of the system's): the
+// temporary file is the one whole copy, and is kept.
+bool g_old_moved = false;
 // What the last replacement left behind, for the failure line (UTF-8).
 char g_left[kPathCapacity * 3];
 LeftBehind g_left_behind;
@@ -110,7 +114,9 @@ BOOL ReplaceOnce() {
   if (g_attributes != INVALID_FILE_ATTRIBUTES) {
     replaced = ReplaceFileW(g_final, g_temporary, nullptr,
                             REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr);
-    if (!replaced && HeldByAnother(GetLastError())) return FALSE;
+    DWORD error = replaced ? 0 : GetLastError();
+    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) g_old_moved = true;
+    if (!replaced && HeldByAnother(error)) return FALSE;
   }
   if (!replaced && !MoveFileExW(g_temporary, g_final, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return FALSE;
@@ -164,7 +170,9 @@ Replacement BeginInPlace(HANDLE target, bool try_folder) {
     DWORD length = GetTempPathW(kPathCapacity, g_temporary_folder);
     if (length > 0 && length < kPathCapacity) made = MakeTemporary(g_temporary_folder, error);
   }
-  if (made == nullptr) return {};
+  // Only where no file may be made is the target written as it comes; any
+  // other failure (a full disk) leaves it as it is.
+  if (made == nullptr) return {nullptr, WritesInPlace(error) ? 0 : error};
   g_target = target;
   return {made, 0};
 }
@@ -176,6 +184,7 @@ Replacement BeginReplacement(const wchar_t* name, void* existing) {
   if (g_handle != nullptr || g_recorded != 0) return {nullptr, ERROR_TOO_MANY_OPEN_FILES};
   g_attributes = INVALID_FILE_ATTRIBUTES;
   g_left_behind = {};
+  g_old_moved = false;
   bool second_name = false;
   if (existing != nullptr) {
     BY_HANDLE_FILE_INFORMATION info;
@@ -244,20 +253,27 @@ DWORD CopyAll(LONGLONG length) {
   return FlushFileBuffers(g_target) ? 0 : GetLastError();
 }
 
-// The whole mirror over the target written in place. A failure while it is
-// copied keeps the temporary file, its mark for deletion taken off, so that
-// nothing is lost.
+// The whole mirror over the target written in place. From the first byte
+// written over it, the temporary file is kept whatever ends the process (a
+// failure, Ctrl-C, a closed console, End Process): flushed, its mark for
+// deletion taken off, out of the control handler's reach. Once the target
+// is whole and flushed, it goes with its handle again.
 DWORD CopyOver() {
   LARGE_INTEGER length;
   if (!GetFileSizeEx(g_handle, &length)) return GetLastError();
   if (DWORD error = Reserve(length.QuadPart)) return error;
+  if (!FlushFileBuffers(g_handle)) return GetLastError();
+  if (g_marked && !MarkForDeletion(g_handle, false)) return GetLastError();
+  g_marked = false;
+  InterlockedExchange(&g_recorded, 0);
   DWORD error = CopyAll(length.QuadPart);
-  if (error != 0 && (!g_marked || MarkForDeletion(g_handle, false))) {
-    g_marked = false;
-    InterlockedExchange(&g_recorded, 0);
+  if (error != 0) {
     NoteLeftBehind(true);
+    return error;
   }
-  return error;
+  g_marked = MarkForDeletion(g_handle, true);
+  if (!g_marked) InterlockedExchange(&g_recorded, 1);  // removed by its name at the close
+  return 0;
 }
 
 // The file's data reaches the disk before it takes the name, and the move
@@ -279,17 +295,26 @@ unsigned long CompleteReplacement() {
     InterlockedExchange(&g_recorded, 0);
     return 0;
   }
+  if (g_old_moved) {
+    InterlockedExchange(&g_recorded, 0);
+    NoteLeftBehind(true);
+  }
   AbandonReplacement();
   return error;
 }
 
+// A file marked for deletion went with its handle; one without the mark
+// is removed by its name, and one that cannot be is named to the user (a
+// folder may let a file be made but not removed).
 void AbandonReplacement() {
+  bool marked = g_handle != nullptr && g_marked;
   if (g_handle != nullptr) CloseHandle(g_handle);
   g_handle = nullptr;
   g_marked = false;
   if (g_target != nullptr) CloseHandle(g_target);
   g_target = nullptr;
-  RemoveReplacementNow();
+  if (InterlockedExchange(&g_recorded, 0) == 0) return;
+  if (!DeleteFileW(g_temporary) && !marked && GetLastError() != ERROR_FILE_NOT_FOUND) NoteLeftBehind(false);
 }
 
 LeftBehind ReplacementLeftBehind() { return g_left_behind; }
