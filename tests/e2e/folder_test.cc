@@ -296,11 +296,10 @@ TEST_F(FolderTest, ATerminationHalfwayLeavesEveryTargetFileWhole) {
   EXPECT_LT(whole, 120) << "the walk did not stop";
 }
 
-// However many files, and whatever each one meets.
+// However many files, and whatever each one meets. Not in the sanitizers'
+// build, whose allocator the counter cannot stand in for.
+#ifndef B3D_SANITIZED
 TEST_F(FolderTest, NothingIsAllocatedOnTheHeap) {
-#ifdef B3D_SANITIZED
-  GTEST_SKIP() << "the sanitizers replace the allocator";
-#endif
   MakeTree("Zug");
   struct Case {
     std::vector<std::string> arguments;
@@ -320,6 +319,7 @@ TEST_F(FolderTest, NothingIsAllocatedOnTheHeap) {
     EXPECT_EQ(ReadFile(InDir("allocations.log")).size(), 0u) << c.arguments[0];
   }
 }
+#endif  // B3D_SANITIZED
 
 // Where a person watches (standard error a terminal) and the walk takes
 // longer than half a second: a line of the files done, of all, and the one
