@@ -48,7 +48,12 @@ bool IsPathSeparator(char c, host::PlatformKind platform) {
 
 int OneNameLength(const char* name, int length, host::PlatformKind platform) {
   if (Is(name, length, "-")) return 0;
-  while (length > 0 && IsPathSeparator(name[length - 1], platform)) --length;
+  // cmd hands `"C:\Bahnhof\"` over as `C:\Bahnhof"`: the backslash took the
+  // quote for a character. No Windows name holds a '"'.
+  bool windows = platform == host::PlatformKind::kWindows;
+  while (length > 0 && (IsPathSeparator(name[length - 1], platform) || (windows && name[length - 1] == '"'))) {
+    --length;
+  }
   int start = LastPartStart(name, length, platform);
   const char* last = name + start;
   int last_length = length - start;

@@ -25,7 +25,8 @@ bool IsDirectXName(const char* name, int length);
 bool IsPathSeparator(char c, host::PlatformKind platform);
 
 /// The length of `name` as the one-name form takes it: the separators at
-/// its end dropped. 0 for a name the form refuses: empty, "-" (standard
+/// its end dropped, and on Windows a '"' there too (what cmd leaves of a
+/// quoted folder name that ends in a backslash). 0 for a name the form refuses: empty, "-" (standard
 /// input has no place beside which to write), and one whose last part is
 /// "." or "..", that is nothing but separators, or (on Windows) a drive
 /// alone: none of them names an entry of a folder.

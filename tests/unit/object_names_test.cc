@@ -62,6 +62,8 @@ TEST(ObjectNames, OneNameDropsItsTrailingSeparatorsAndRefusesWhatNamesNoEntry) {
       {"C:\\", 3, 0},
       {"C:", 2, 0},
       {"C:\\Bahnhof", 10, 10},
+      {"C:\\Bahnhof\"", 11, 10},
+      {"Bahnhof Süd\\\"", 14, 12},
       {"...", 3, 3},
       {"-x", 2, 2},
   };
