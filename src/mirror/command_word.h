@@ -12,13 +12,15 @@ namespace b3d {
 /// what the mirror does to each is in the format's rules (format_rules.h).
 enum class Command : uint8_t {
   kNone,         // any other word
-  kMeshBuilder,  // begins a mesh
   kVertex,       // a vertex, and its normal
   kTranslate,    // moves what was built so far
   kRotate,       // turns it about an axis
   kShear,        // shears it
   kFace,         // a face, by its list of vertex indices
   kCube,         // adds the corners of a box about the origin
+  // The commands from here on change what a mesh builder has made in a way
+  // that the lines after them depend on (ObjectMirror follows them).
+  kMeshBuilder,  // begins a mesh
   kCylinder,     // adds the corners of a cylinder about the y axis
 };
 

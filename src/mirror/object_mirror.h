@@ -67,10 +67,12 @@ class ObjectMirror {
     if (in_place_) {
       Command command;
       int written = MirrorLineTo(text, length, 0, format_, out, command);
-      // A mesh builder and a cylinder go the long way, which follows what
-      // the builder has made: the lines in place need not.
-      if (written >= 0 && command != Command::kMeshBuilder && command != Command::kCylinder) {
+      // A cylinder goes the long way, which follows what the builder has
+      // made: the lines in place need not. A mesh builder sends the lines
+      // after it the long way, until its first vertices.
+      if (written >= 0 && command < Command::kCylinder) {
         found_object_ = found_object_ || ShowsAnObject(command);
+        if (command == Command::kMeshBuilder) BeginMeshBuilder();
         return written;
       }
     }
@@ -105,6 +107,10 @@ class ObjectMirror {
   void MirrorObjectLine(LineBuffer& line, int from);
   void TurnCylinder(const LineBuffer& line, int from);
   bool NamesTurnedCorners(const LineBuffer& line, int from) const;
+  void BeginMeshBuilder() {
+    turns_.NewMeshBuilder();
+    in_place_ = false;
+  }
   void Warn(LineNews::Warning warning) {
     news_.warning = warning;
     has_news_ = true;
