@@ -13,7 +13,8 @@ group() {
   case "$1" in
     build) echo "build the program | g++ cmake make | c++/g++/clang++ cmake make" ;;
     test) echo "run the tests | pkg-config libgtest-dev libvterm-dev strace util-linux valgrind bc gawk groff-base \
-                imagemagick man-db tmux | pkg-config pc:gtest pc:vterm strace bc gawk groff convert man tmux" ;;
+                imagemagick man-db tmux e2fsprogs | pkg-config pc:gtest pc:vterm strace bc gawk groff convert man tmux \
+                mkfs.ext4" ;;
     package-check) echo "check the Debian package | lintian man-db | dpkg apt-get lintian man" ;;
     windows) echo "build the Windows program | g++-mingw-w64-x86-64-posix | x86_64-w64-mingw32-g++-posix" ;;
     windows-test) echo "test the Windows program under Wine | googletest wine64 | wine" ;;
