@@ -95,6 +95,16 @@ Stop Console::ServiceEvents() {
   return Stop::kNone;
 }
 
+// At the end, a continue or a resize that no step has seen (the conversion
+// makes none): the terminal shows what the shell wrote meanwhile, so the
+// last output goes onto the screen drawn anew. Only in the foreground: the
+// end waits for nothing, and the settings found are put back right after.
+void Console::RedrawAfterEvents() {
+  if (terminal_.TakeEvents() == 0 || !terminal_.InForeground()) return;
+  host::ScreenSize size = terminal_.Size();
+  screen_.Resize(size.columns, size.rows);
+}
+
 Stop Console::ReadLine(LineText& line) {
   editor_.Begin();
   for (;;) {
@@ -315,6 +325,7 @@ host::IoResult Console::WriteAsFile(const uint8_t* bytes, int count) {
 // typed) leaves the shell a line of its own.
 Stop Console::Close() {
   if (!started_ || closed_) return Stop::kNone;
+  RedrawAfterEvents();
   Stop stop = ShowOutput();
   if (screen_.Column() != 1) {
     screen_.Put(kCr);

@@ -64,6 +64,7 @@ class Console final : public TerminalFile {
   host::Stop ShowOutput();
   host::Stop BreakCheck();
   host::Stop ServiceEvents();
+  void RedrawAfterEvents();
   host::Stop NextKey(int& key);
   int DecodeBuffered();
   host::Stop WaitForKeys(int timeout_ms, int& got);

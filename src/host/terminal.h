@@ -68,6 +68,9 @@ class Terminal {
   /// still the console's) and puts the console's settings in force. The
   /// termination ends the wait.
   virtual Stop Resume() = 0;
+  /// Whether the program has the terminal now (in the foreground), asked
+  /// without waiting.
+  virtual bool InForeground() = 0;
   /// Throws away the keys typed ahead and not yet read. Only while the
   /// program has the terminal: in the background, what waits is typed for
   /// the job in the foreground.

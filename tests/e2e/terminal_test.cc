@@ -140,6 +140,40 @@ TEST_P(ShellTest, AStopInTheMiddleOfANameAndFgGoOnWhereItWas) {
   EXPECT_EQ(ReadFile(InDir("after.txt")), ReadFile(InDir("before.txt")));
 }
 
+// Stopped during the conversion and continued with fg, the program looks
+// at the terminal only at its end. A Ctrl-C then ends the run with "^C"
+// below the dialogue, on the screen drawn anew, not among the lines the
+// shell wrote meanwhile (its "fg", the job's name, the echo of ^C), where
+// the shell's next prompt would stand on a row that still holds them.
+TEST_P(ShellTest, ABreakAfterAStopDuringTheConversionShowsTheDialogueAndItsEnd) {
+  ASSERT_EQ(mkfifo(InDir("pipe.b3d").c_str(), 0666), 0);
+  Shell shell(GetParam(), dir_);
+  shell.Run(kProgram);
+  ASSERT_TRUE(shell.session().WaitForText(kFirstPrompt));
+  shell.session().Type("pipe.b3d\r");
+  int writer = -1;
+  ASSERT_TRUE(shell.session().WaitUntil([&] {
+    writer = open(InDir("pipe.b3d").c_str(), O_WRONLY | O_NONBLOCK);
+    return writer >= 0;
+  }));
+  ASSERT_TRUE(shell.session().WaitForText(kSecondPrompt));
+  shell.session().Type("out.b3d\r");
+  shell.session().Settle(0.2);  // the conversion waits for the pipe
+  pid_t program = shell.StopChild();
+  ASSERT_GT(program, 0);
+  shell.Run("fg");
+  shell.session().Settle(0.5);
+  shell.session().Type("\x03");
+  ASSERT_TRUE(shell.session().WaitUntil([&] { return !FileExists("/proc/" + std::to_string(program)); }));
+  shell.session().Settle(0.3);
+  PcScreen pc(80, 25);
+  WriteDialogue(pc);
+  for (const char* line : {"pipe.b3d", kSecondPrompt, "out.b3d", "^C"}) pc.Line(line);
+  EXPECT_TRUE(ShowsScreen(shell.session(), pc, 80, 25)) << shell.session().ScreenText();
+  EXPECT_FALSE(FileExists(InDir("out.b3d")));
+  close(writer);
+}
+
 // Settings the user changes while the program is stopped are the ones it
 // leaves behind: they are taken again when it continues.
 TEST_P(ShellTest, SettingsChangedWhileStoppedAreTheOnesPutBack) {

@@ -441,6 +441,34 @@ TEST(Console, CloseRestoresTheTerminalOnce) {
   EXPECT_FALSE(f.terminal.restored);
 }
 
+// A continue during the conversion, when no step looks at the terminal, is
+// first seen at the close: the screen is drawn anew before the "^C" of a
+// Break, so that it stands below the dialogue and not among what the shell
+// wrote meanwhile. In the background nothing is drawn.
+TEST(Console, AnEventUnseenUntilTheCloseDrawsTheScreenAnewFirst) {
+  for (bool foreground : {true, false}) {
+    SCOPED_TRACE(foreground ? "in the foreground" : "in the background");
+    ConsoleFixture f(20, 6);
+    f.console.WriteLine("Frage");
+    f.terminal.events = host::Terminal::kContinued;
+    f.terminal.foreground = foreground;
+    f.terminal.break_pending = true;
+    f.terminal.written.clear();
+    EXPECT_EQ(f.console.Close(), Stop::kBreak);
+    size_t redrawn = f.terminal.written.find("\x1b[1;1HFrage\x1b[K");
+    size_t shown = f.terminal.written.find("^C");
+    ASSERT_NE(shown, std::string::npos);
+    if (foreground) {
+      ASSERT_NE(redrawn, std::string::npos);
+      EXPECT_LT(redrawn, shown);
+    } else {
+      EXPECT_EQ(redrawn, std::string::npos);
+    }
+    EXPECT_EQ(f.Row(2), "^C");
+    EXPECT_EQ(f.terminal.resumes, 0) << "the end waits for no foreground";
+  }
+}
+
 // A continue or a resize draws the screen anew, and typing goes on.
 TEST(Console, AnEventWhileANameIsTypedDrawsTheScreenAnew) {
   ConsoleFixture f(20, 6);

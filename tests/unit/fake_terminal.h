@@ -47,6 +47,7 @@ class FakeTerminal final : public host::Terminal, public host::ByteOutput {
   bool types_utf8 = true;
   bool started = false, restored = false, start_fails = false;
   bool break_pending = false, termination_pending = false;
+  bool foreground = true;
   int break_after_keys = -1;
   int writes = 0, discards = 0, timeouts = 0, resumes = 0, reads = 0;
   int drains = 0, drain_quiet_ms = 0, drain_limit_ms = 0;
@@ -130,6 +131,7 @@ class FakeTerminal final : public host::Terminal, public host::ByteOutput {
     ++resumes;
     return host::Stop::kNone;
   }
+  bool InForeground() override { return foreground; }
   bool BreakPending() override { return break_pending; }
   void ClearBreak() override { break_pending = false; }
   bool TerminationPending() override { return termination_pending; }

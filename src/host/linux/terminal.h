@@ -35,6 +35,7 @@ class LinuxTerminal final : public Terminal, private ByteOutput {
   bool KeysWaiting() override;
   unsigned TakeEvents() override;
   Stop Resume() override;
+  bool InForeground() override;
   void DiscardTypedAhead() override;
   Stop DiscardPaste(int quiet_ms, int limit_ms) override;
   bool BreakPending() override;
@@ -46,7 +47,6 @@ class LinuxTerminal final : public Terminal, private ByteOutput {
   void NoteCursor(bool in_first_column) override;
   void SetSettings(const struct termios& settings);
   bool WaitForForeground();
-  bool InForeground();
 
   Ecma48Writer writer_{*this};
   int fd_ = -1;

@@ -32,6 +32,8 @@ class Win32Terminal final : public Terminal {
   unsigned TakeEvents() override { return 0; }
   /// Nothing to do: without a stop there is no continue.
   Stop Resume() override { return Stop::kNone; }
+  /// A console has no background.
+  bool InForeground() override { return true; }
   void DiscardTypedAhead() override { keys_.Discard(); }
   Stop DiscardPaste(int quiet_ms, int limit_ms) override;
   bool BreakPending() override;
