@@ -28,22 +28,22 @@ uint8_t WrongUsage(const CommandLine& line) {
 }
 
 // The forms for many objects: an interrupt stops them at once, and once
-// the summary is out the process ends by it. Names dropped on the program
-// leave its window open until a key is pressed.
-uint8_t RunMany(const CommandLine& line, bool folder) {
+// the summary is out the process is to end by it. Names dropped on the
+// program leave its window open until a key is pressed.
+ProcessEnd RunMany(const CommandLine& line, bool folder) {
   StandardErrorLine error_line;
   host::InstallWalkDispositions();
   ManyRunPlaces places{error_line, host::kPlatform, host::StandardErrorIsTerminal()};
   ManyEnd end = folder ? MirrorFolder(places, line.source, line.target)
                        : MirrorBeside(places, line, line.request == Request::kDropped);
-  if (end.interrupted) host::EndByTheInterrupt();
+  if (end.interrupted) return ProcessEnd{end.exit_code, true};
   host::RestoreDispositions();
   if (line.request == Request::kDropped) {
     PutText(error_line, "Zum Schließen eine Taste drücken.\n");
     error_line.Flush();
     host::WaitForKeyInOwnWindow();
   }
-  return end.exit_code;
+  return ProcessEnd{end.exit_code};
 }
 
 // The walk's host holds a listing for each level: not on the stack.
@@ -54,25 +54,25 @@ bool NamesFolder(const char* name) {
 
 }  // namespace
 
-uint8_t MirrorMain(int count, const char* const* arguments) {
+ProcessEnd MirrorMain(int count, const char* const* arguments) {
   CommandLine line = ParseCommandLine(count, arguments, host::kPlatform, host::HasConsoleOfItsOwn());
   switch (line.request) {
     case Request::kDialogue:
-      return RunDialogue();
+      return ProcessEnd{RunDialogue()};
     case Request::kConvert:
       if (NamesFolder(line.source)) return RunMany(line, true);
-      return RunCommandLine(line.source, line.target);
+      return ProcessEnd{RunCommandLine(line.source, line.target)};
     case Request::kOneName:
     case Request::kDropped:
       return RunMany(line, false);
     case Request::kHelp:
-      return AnswerExitCode(host::WriteToStandardOutput(UsageText(host::kPlatform)));
+      return ProcessEnd{AnswerExitCode(host::WriteToStandardOutput(UsageText(host::kPlatform)))};
     case Request::kVersion:
-      return AnswerExitCode(host::WriteToStandardOutput(VersionLine()));
+      return ProcessEnd{AnswerExitCode(host::WriteToStandardOutput(VersionLine()))};
     case Request::kWrongUsage:
-      return WrongUsage(line);
+      return ProcessEnd{WrongUsage(line)};
   }
-  return 1;
+  return ProcessEnd{1};
 }
 
 }  // namespace b3d
