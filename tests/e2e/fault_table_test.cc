@@ -204,13 +204,23 @@ TEST_P(FaultTable, EachFailedCallKeepsTheOldTarget) {
     bool left_after_copy = scenario.in_place && call.name == "unlinkat" && index > done_at;
     // Once it is removed, its folder's sync can only bring a removal to
     // the disk, and the target holds its mirror there: that failure is not
-    // one of the run's.
+    // one of the run's, but the name a power cut may bring back is told.
     bool after_removal = scenario.in_place && index > done_at && index > removal_at;
     int number = left_after_copy || after_removal ? 0
                                  : ExpectedNumber(call, *scenario.error, index < first_read, wrote_nothing,
                                                   call.name == "close" && (on_source || scenario.in_place));
     EXPECT_EQ(ended.exit_code, number) << ended.errors;
     EXPECT_EQ(ReadFile(InDir("in.b3d")), Object());
+    bool removal_unsynced = after_removal && std::string(scenario.error->name) != "EINTR" &&
+                            (call.name == "fsync" || call.line.find("O_DIRECTORY") != std::string::npos);
+    if (removal_unsynced) {
+      EXPECT_EQ(ended.exit_code, 0);
+      EXPECT_EQ(TemporaryFiles(dir_), std::vector<std::string>{});
+      EXPECT_TRUE(ended.errors.starts_with("b3d-mirror: out.b3d: " + dir_ + "/.b3d-")) << ended.errors;
+      EXPECT_TRUE(ended.errors.ends_with(" nicht entfernt\n")) << ended.errors;
+      EXPECT_EQ(ReadFile(InDir("out.b3d")), mirrored);
+      continue;
+    }
     if (left_after_copy && std::string(scenario.error->name) != "EINTR") {
       std::vector<std::string> left = TemporaryFiles(dir_);
       ASSERT_EQ(left.size(), 1u);

@@ -535,19 +535,16 @@ void EndReplacement() {
 }
 
 // The mirror's name, once the target holds it on the disk, goes, durably,
-// so that no power cut brings it back. One that cannot be removed is told;
-// a folder that cannot be synced then leaves it to the file system.
+// so that no power cut brings it back. One that cannot be removed is told,
+// and so is one whose removal cannot be synced: a power cut may bring it
+// back.
 void RemoveKeptName() {
   if (g_recorded == 0) return;
   int removed;
   while ((removed = ::unlinkat(g_folder, g_temporary_name, 0)) != 0 && errno == EINTR) {
   }
   g_recorded = 0;
-  if (removed != 0) {
-    NoteLeftBehind(false);
-    return;
-  }
-  SyncFolderOf(g_folder);
+  if (removed != 0 || SyncFolderOf(g_folder) != 0) NoteLeftBehind(false);
 }
 
 // A failure while the mirror was copied over the old file: the mirror is
