@@ -48,7 +48,27 @@ class HeldTarget {
   bool locked_ = false;
 };
 
-class TerminationTest : public CommandLineTest {};
+class TerminationTest : public CommandLineTest {
+ protected:
+  // Runs the dialogue with the termination raised before `wait`, types the
+  // source's and the target's names, and checks that the run ends at once
+  // by the termination, nothing written, the terminal as it was.
+  void ExpectEndAtOnce(const std::string& wait, const std::string& source, const std::string& target) {
+    SessionOptions options = Options();
+    options.environment = TerminatingBefore(wait);
+    PtySession session(kProgram, options);
+    ASSERT_TRUE(session.WaitForText(kFirstPrompt));
+    session.Type(source + "\r");
+    ASSERT_TRUE(session.WaitForText(kSecondPrompt));
+    auto start = std::chrono::steady_clock::now();
+    session.Type(target + "\r");
+    EXPECT_EQ(session.Finish(5), 255);
+    EXPECT_LT(SecondsSince(start), 3.0);
+    EXPECT_EQ(session.Output(), "");
+    EXPECT_EQ(session.ScreenText().find("Fertig."), std::string::npos);
+    EXPECT_TRUE(SameSettings(session.SettingsBefore(), session.SettingsNow()));
+  }
+};
 
 TEST_F(TerminationTest, TheDialogueEndsAtOnceWhileItWaitsForAPipe) {
   SessionOptions options = Options();
@@ -77,20 +97,9 @@ TEST_F(TerminationTest, TheDialogueEndsAtOnceWhileItWaitsForTheRestOfAPipe) {
   int writer = open(InDir("pipe.b3d").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);  // never closed early
   ASSERT_GE(writer, 0);
   ASSERT_EQ(write(writer, given.data(), given.size()), static_cast<ssize_t>(given.size()));
-  SessionOptions options = Options();
-  options.environment = TerminatingBefore("pipe");
-  PtySession session(kProgram, options);
-  ASSERT_TRUE(session.WaitForText(kFirstPrompt));
-  session.Type("pipe.b3d\r");
-  ASSERT_TRUE(session.WaitForText(kSecondPrompt));
-  auto start = std::chrono::steady_clock::now();
-  session.Type("out.b3d\r");
-  EXPECT_EQ(session.Finish(5), 255);
-  EXPECT_LT(SecondsSince(start), 3.0);
-  EXPECT_EQ(session.Output(), "");
+  ExpectEndAtOnce("pipe", "pipe.b3d", "out.b3d");
   EXPECT_FALSE(FileExists(InDir("out.b3d")));
   EXPECT_EQ(TemporaryFiles(dir_), std::vector<std::string>{});
-  EXPECT_TRUE(SameSettings(session.SettingsBefore(), session.SettingsNow()));
   close(writer);
 }
 
@@ -105,19 +114,7 @@ TEST_F(TerminationTest, TheDialogueEndsAtOnceWhileItWaitsForAFullPipe) {
   int reader = open(InDir("out.fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // never read
   ASSERT_GE(reader, 0);
   ASSERT_GT(fcntl(reader, F_SETPIPE_SZ, 4096), 0);
-  SessionOptions options = Options();
-  options.environment = TerminatingBefore("pipe");
-  PtySession session(kProgram, options);
-  ASSERT_TRUE(session.WaitForText(kFirstPrompt));
-  session.Type("in.b3d\r");
-  ASSERT_TRUE(session.WaitForText(kSecondPrompt));
-  auto start = std::chrono::steady_clock::now();
-  session.Type("out.fifo\r");
-  EXPECT_EQ(session.Finish(5), 255);
-  EXPECT_LT(SecondsSince(start), 3.0);
-  EXPECT_EQ(session.Output(), "");
-  EXPECT_EQ(session.ScreenText().find("Fertig."), std::string::npos);
-  EXPECT_TRUE(SameSettings(session.SettingsBefore(), session.SettingsNow()));
+  ExpectEndAtOnce("pipe", "in.b3d", "out.fifo");
   close(reader);
 }
 
@@ -125,19 +122,8 @@ TEST_F(TerminationTest, TheDialogueEndsAtOnceWhileItWaitsForTheTargetsLock) {
   WriteFile(InDir("in.b3d"), kSource);
   HeldTarget held(InDir("out.b3d"));
   ASSERT_TRUE(held.Locked());
-  SessionOptions options = Options();
-  options.environment = TerminatingBefore("lock");
-  PtySession session(kProgram, options);
-  ASSERT_TRUE(session.WaitForText(kFirstPrompt));
-  session.Type("in.b3d\r");
-  ASSERT_TRUE(session.WaitForText(kSecondPrompt));
-  auto start = std::chrono::steady_clock::now();
-  session.Type("out.b3d\r");
-  EXPECT_EQ(session.Finish(5), 255);
-  EXPECT_LT(SecondsSince(start), 3.0);
-  EXPECT_EQ(session.Output(), "");
+  ExpectEndAtOnce("lock", "in.b3d", "out.b3d");
   EXPECT_EQ(ReadFile(InDir("out.b3d")), kOldTarget);
-  EXPECT_TRUE(SameSettings(session.SettingsBefore(), session.SettingsNow()));
 }
 
 // Without the dialogue the termination ends the process by the signal, as
