@@ -8,37 +8,20 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
+
+#include "temporary_folder.h"
 
 namespace b3d::host {
 namespace {
 
 namespace fs = std::filesystem;
 
-class Folders : public ::testing::Test {
+class Folders : public TemporaryFolderTest {
  protected:
-  Folders() {
-    char pattern[] = "/tmp/b3d-folders-XXXXXX";
-    dir_ = mkdtemp(pattern);
-  }
-  ~Folders() override {
-    walk_.End(true);
-    fs::remove_all(dir_);
-  }
-
-  std::string In(const std::string& name) const { return dir_ + "/" + name; }
-  static void Write(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-  }
+  Folders() : TemporaryFolderTest("folders") {}
+  ~Folders() override { walk_.End(true); }
 
   // Every entry, with its path below the source and its kind, each folder
   // gone into and every file and link copied.
@@ -76,7 +59,6 @@ class Folders : public ::testing::Test {
     return seen;
   }
 
-  std::string dir_;
   LinuxFolders walk_;
 };
 

@@ -15,12 +15,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "../lacking.h"
+#include "temporary_folder.h"
 
 namespace b3d::host {
 namespace {
@@ -38,29 +37,14 @@ bool InPlace(const std::string& path) {
   return in_place;
 }
 
-class ReplaceTarget : public ::testing::Test {
+class ReplaceTarget : public TemporaryFolderTest {
  protected:
-  ReplaceTarget() {
-    char pattern[] = "/tmp/b3d-replace-XXXXXX";
-    dir_ = mkdtemp(pattern);
-  }
+  ReplaceTarget() : TemporaryFolderTest("replace") {}
   ~ReplaceTarget() override {
     AbandonReplacement();
-    fs::permissions(dir_, fs::perms::all);
-    fs::remove_all(dir_);
+    fs::permissions(dir_, fs::perms::all);  // a test may have taken them away
   }
 
-  std::string In(const std::string& name) const { return dir_ + "/" + name; }
-
-  static void Write(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-  }
   static struct stat Status(const std::string& path) {
     struct stat st {};
     EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
@@ -78,7 +62,6 @@ class ReplaceTarget : public ::testing::Test {
   static void Put(int fd, const std::string& bytes) {
     ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
-  std::string dir_;
 };
 
 TEST_F(ReplaceTarget, ANewTargetAppearsWholeOnlyAtTheEnd) {
