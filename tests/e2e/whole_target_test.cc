@@ -40,6 +40,32 @@ class WholeTargetTest : public CommandLineTest {
     EXPECT_EQ(Run({"expected-in.b3d", "expected.b3d"}).exit_code, 0);
     return ReadFile(InDir("expected.b3d"));
   }
+
+  // Mirrors a pipe's data onto the old target, started under `wrapper`, and
+  // sends `signo` once two blocks of the mirror are in the temporary file,
+  // which, if `named`, has had a name from the start: the run ends by the
+  // signal, with the old target kept and no temporary file left.
+  void ExpectSignalToKeepTheOldTarget(int signo, const std::vector<std::string>& wrapper, bool named) {
+    unlink(InDir("pipe.b3d").c_str());
+    WriteFile(InDir("out.b3d"), kOld);
+    FifoSource fifo(InDir("pipe.b3d"));
+    Launch launch;
+    launch.arguments = {"pipe.b3d", "out.b3d"};
+    launch.wrapper = wrapper;
+    pid_t pid = Start(launch);
+    ASSERT_TRUE(fifo.Open());
+    fifo.Write(Vertices(10, "1.000"));  // 270 bytes mirrored: two blocks go out
+    EXPECT_TRUE(WaitForTemporarySize(dir_, 256));
+    if (named) {
+      EXPECT_EQ(TemporaryFiles(dir_).size(), 1u) << "named from the start";
+    }
+    kill(pid, signo);
+    Ended ended = Wait(pid);
+    EXPECT_EQ(ended.signal, signo);
+    EXPECT_EQ(ended.errors, "");
+    EXPECT_EQ(ReadFile(InDir("out.b3d")), kOld);
+    EXPECT_EQ(TemporaryFiles(dir_), std::vector<std::string>{});
+  }
 };
 
 // -------------------------------------------------------- file systems
@@ -192,24 +218,10 @@ TEST_F(WholeTargetTest, WithoutProcAnEndingSignalRemovesTheNamedTemporaryFile) {
   }
   for (int signo : {SIGINT, SIGTERM, SIGHUP, SIGUSR1}) {
     SCOPED_TRACE(strsignal(signo));
-    unlink(InDir("pipe.b3d").c_str());
-    WriteFile(InDir("out.b3d"), kOld);
-    FifoSource fifo(InDir("pipe.b3d"));
-    Launch launch;
-    launch.arguments = {"pipe.b3d", "out.b3d"};
-    launch.wrapper = {"unshare", "-m", "--propagation", "private", "sh", "-c",
-                      "mount -t tmpfs tmpfs /proc || exit 99; exec \"$0\" \"$@\""};
-    pid_t pid = Start(launch);
-    ASSERT_TRUE(fifo.Open());
-    fifo.Write(Vertices(10, "1.000"));  // 270 bytes mirrored: two blocks go out
-    EXPECT_TRUE(WaitForTemporarySize(dir_, 256));
-    EXPECT_EQ(TemporaryFiles(dir_).size(), 1u) << "named from the start";
-    kill(pid, signo);
-    Ended ended = Wait(pid);
-    EXPECT_EQ(ended.signal, signo);
-    EXPECT_EQ(ended.errors, "");
-    EXPECT_EQ(ReadFile(InDir("out.b3d")), kOld);
-    EXPECT_EQ(TemporaryFiles(dir_), std::vector<std::string>{});
+    ASSERT_NO_FATAL_FAILURE(ExpectSignalToKeepTheOldTarget(
+        signo, {"unshare", "-m", "--propagation", "private", "sh", "-c",
+                "mount -t tmpfs tmpfs /proc || exit 99; exec \"$0\" \"$@\""},
+        true));
   }
 }
 
@@ -322,21 +334,7 @@ TEST_F(WholeTargetTest, AReadOnlyTargetIsStillRefused) {
 TEST_F(WholeTargetTest, AnEndingSignalKeepsTheOldTarget) {
   for (int signo : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGRTMIN}) {
     SCOPED_TRACE(strsignal(signo));
-    unlink(InDir("pipe.b3d").c_str());
-    WriteFile(InDir("out.b3d"), kOld);
-    FifoSource fifo(InDir("pipe.b3d"));
-    Launch launch;
-    launch.arguments = {"pipe.b3d", "out.b3d"};
-    pid_t pid = Start(launch);
-    ASSERT_TRUE(fifo.Open());
-    fifo.Write(Vertices(10, "1.000"));  // 270 bytes mirrored: two blocks go out
-    EXPECT_TRUE(WaitForTemporarySize(dir_, 256));
-    kill(pid, signo);
-    Ended ended = Wait(pid);
-    EXPECT_EQ(ended.signal, signo);
-    EXPECT_EQ(ended.errors, "");
-    EXPECT_EQ(ReadFile(InDir("out.b3d")), kOld);
-    EXPECT_EQ(TemporaryFiles(dir_), std::vector<std::string>{});
+    ASSERT_NO_FATAL_FAILURE(ExpectSignalToKeepTheOldTarget(signo, {}, false));
   }
 }
 
