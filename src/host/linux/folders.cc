@@ -1,3 +1,16 @@
+// The walk's host on Linux. Its parts, in order:
+// - small helpers: calls made again after a signal (not after the
+//   termination), a copy's hidden name, the kind of an entry's mode;
+// - what the walk asks before it begins: IsFolder, Exists, CountFiles;
+// - the walk: Begin opens both top folders, Next reads the innermost
+//   level's listing, Enter opens a source folder and its target folder
+//   (made where it is missing), Leave closes them and sets the target's
+//   times;
+// - the copies: CopyContents and CopyLink under a hidden name, CopyBlocks,
+//   PlaceCopy; End syncs the target's file system once for all of them.
+// Below the two top folders every name is taken relative to a level's
+// descriptors and no link is followed, so that nothing leads out of the
+// trees; CountFiles uses the same levels, before Begin.
 #include "host/linux/folders.h"
 
 #include <dirent.h>
