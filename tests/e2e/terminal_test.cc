@@ -146,19 +146,10 @@ TEST_P(ShellTest, AStopInTheMiddleOfANameAndFgGoOnWhereItWas) {
 // shell wrote meanwhile (its "fg", the job's name, the echo of ^C), where
 // the shell's next prompt would stand on a row that still holds them.
 TEST_P(ShellTest, ABreakAfterAStopDuringTheConversionShowsTheDialogueAndItsEnd) {
-  ASSERT_EQ(mkfifo(InDir("pipe.b3d").c_str(), 0666), 0);
   Shell shell(GetParam(), dir_);
   shell.Run(kProgram);
-  ASSERT_TRUE(shell.session().WaitForText(kFirstPrompt));
-  shell.session().Type("pipe.b3d\r");
-  int writer = -1;
-  ASSERT_TRUE(shell.session().WaitUntil([&] {
-    writer = open(InDir("pipe.b3d").c_str(), O_WRONLY | O_NONBLOCK);
-    return writer >= 0;
-  }));
-  ASSERT_TRUE(shell.session().WaitForText(kSecondPrompt));
-  shell.session().Type("out.b3d\r");
-  shell.session().Settle(0.2);  // the conversion waits for the pipe
+  int writer = StartWithPipeSource(shell.session(), "out.b3d");  // the conversion waits for the pipe
+  ASSERT_GE(writer, 0);
   pid_t program = shell.StopChild();
   ASSERT_GT(program, 0);
   shell.Run("fg");
@@ -371,15 +362,8 @@ TEST_P(ShellTest, APastePendingAtAnyEndNeverRunsInTheShell) {
     if (ending.at_prompt) {
       while (paste.size() < 2048) paste += "echo PWNED >> pwned.txt; ";
     } else {
-      ASSERT_EQ(mkfifo(InDir("pipe.b3d").c_str(), 0666), 0);
-      shell.session().Type("pipe.b3d\r");
-      ASSERT_TRUE(shell.session().WaitUntil([&] {
-        writer = open(InDir("pipe.b3d").c_str(), O_WRONLY | O_NONBLOCK);
-        return writer >= 0;
-      }));
-      ASSERT_TRUE(shell.session().WaitForText(kSecondPrompt));
-      shell.session().Type("out.b3d\r");
-      shell.session().Settle(0.2);  // the conversion waits for the pipe
+      writer = StartWithPipeSource(shell.session(), "out.b3d");  // the conversion waits for the pipe
+      ASSERT_GE(writer, 0);
       while (paste.size() < 2048) paste += "echo PWNED >> pwned.txt\r";
     }
     pid_t program = shell.Child();
