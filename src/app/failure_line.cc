@@ -78,6 +78,11 @@ void PutText(TextSink& sink, const char* text) {
   sink.Put(text, static_cast<int>(std::strlen(text)));
 }
 
+void PutNumber(TextSink& sink, uint64_t value) {
+  char digits[20];
+  sink.Put(digits, PutDecimal(value, digits));
+}
+
 void PutShownName(TextSink& sink, const char* name) {
   if (name[0] == '\0') return PutText(sink, "\"\"");
   const uint8_t* p = reinterpret_cast<const uint8_t*>(name);
@@ -158,8 +163,7 @@ void PutLongLineWarning(TextSink& sink, const char* name, uint64_t line_number) 
   static_assert(LineBuffer::kCapacity == 65535, "the warning names the longest line");
   PutLineStart(sink, name);
   PutText(sink, "Zeile ");
-  char digits[20];
-  sink.Put(digits, PutDecimal(line_number, digits));
+  PutNumber(sink, line_number);
   PutText(sink, " ");
   PutText(sink, LongLineText());
   PutText(sink, "\n");
@@ -168,8 +172,7 @@ void PutLongLineWarning(TextSink& sink, const char* name, uint64_t line_number) 
 void PutCtrlZWarning(TextSink& sink, const char* name, uint64_t line_number) {
   PutLineStart(sink, name);
   PutText(sink, "Strg+Z in Zeile ");
-  char digits[20];
-  sink.Put(digits, PutDecimal(line_number, digits));
+  PutNumber(sink, line_number);
   PutText(sink, " beendet die Quelle, der Rest wird nicht gelesen\n");
 }
 
@@ -178,8 +181,7 @@ namespace {
 void PutLineNamed(TextSink& sink, const char* name, uint64_t line_number) {
   PutLineStart(sink, name);
   PutText(sink, "Zeile ");
-  char digits[20];
-  sink.Put(digits, PutDecimal(line_number, digits));
+  PutNumber(sink, line_number);
   PutText(sink, ": ");
 }
 

@@ -23,6 +23,8 @@ class LineSink : public TextSink {
 };
 
 void PutText(TextSink& sink, const char* text);
+/// `value` in decimal digits, without leading zeros.
+void PutNumber(TextSink& sink, uint64_t value);
 /// `name` as plain UTF-8: every control character (below 32, 127 and
 /// U+0080 to U+009F), every format or separator character that could make
 /// the name look like another (U+200B to U+200F, U+2028 to U+202E, U+2060

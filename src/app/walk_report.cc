@@ -7,8 +7,7 @@ namespace b3d {
 namespace {
 
 void PutCount(TextSink& sink, uint64_t count, const char* one, const char* many) {
-  char digits[20];
-  sink.Put(digits, PutDecimal(count, digits));
+  PutNumber(sink, count);
   PutText(sink, count == 1 ? one : many);
 }
 
