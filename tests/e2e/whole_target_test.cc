@@ -140,9 +140,10 @@ TEST_F(WholeTargetTest, AnOverlayTargetIsRenamedOver) {
 }
 
 // A power cut right after the run ended with 0: an ext4 file system shut
-// down without writing what its journal holds, then mounted again, has the
-// whole mirror under the target's names and no temporary file, for a new
-// target, one renamed over and one written over in place.
+// down without writing what its journal holds, its image copied as it then
+// is (the unmount would still write the device's cache) and mounted, has
+// the whole mirror under the target's names and no temporary file, for a
+// new target, one renamed over and one written over in place.
 TEST_F(WholeTargetTest, APowerCutAfterTheRunKeepsTheWholeMirrorAndNothingElse) {
   if (geteuid() != 0) B3D_LACKING("root, to mount a file system");
   if (std::system("unshare -m --propagation private true 2>/dev/null") != 0) {
@@ -163,11 +164,11 @@ TEST_F(WholeTargetTest, APowerCutAfterTheRunKeepsTheWholeMirrorAndNothingElse) {
     launch.arguments = {"in.b3d", "disk/out.b3d"};
     launch.wrapper = {
         "unshare", "-m", "--propagation", "private", "sh", "-c",
-        "rm -f disk.img && truncate -s 32M disk.img && mkfs.ext4 -q -F disk.img >/dev/null 2>&1 && "
+        "rm -f disk.img cut.img && truncate -s 32M disk.img && mkfs.ext4 -q -F disk.img >/dev/null 2>&1 && "
         "mkdir -p disk && mount -o loop disk.img disk || exit 99; " +
             (prepare.empty() ? std::string("true") : prepare) +
             " && sync; \"$0\" \"$@\"; code=$?; " + B3D_SHUT_DOWN +
-            " disk || exit 98; umount disk && mount -o loop disk.img disk || exit 97; "
+            " disk || exit 98; cp disk.img cut.img && umount disk && mount -o loop cut.img disk || exit 97; "
             "ls -A disk | grep -v '^lost+found$' > listing; cat disk/out.b3d > after.b3d; "
             "if [ -e disk/second.b3d ]; then cat disk/second.b3d > second.b3d; fi; umount disk; exit $code"};
     Ended ended = Run(launch);
@@ -181,6 +182,7 @@ TEST_F(WholeTargetTest, APowerCutAfterTheRunKeepsTheWholeMirrorAndNothingElse) {
     EXPECT_EQ(ReadFile(InDir("listing")), linked ? "out.b3d\nsecond.b3d\n" : "out.b3d\n");
   }
   unlink(InDir("disk.img").c_str());
+  unlink(InDir("cut.img").c_str());
 }
 
 // Without /proc a file without a name could not be named at the end: the
