@@ -1,3 +1,17 @@
+// The console behind the dialogue. Its parts, in order:
+// - the start, and the dialogue's output: Clear, WriteLine, WriteCharacter
+//   into the output buffer, Flush and ShowOutput onto the screen model;
+// - the break check and the events (a continue, a resize), which every
+//   step looks at: the Break shows "^C", an event draws the screen anew;
+// - the dialogue's input: ReadLine through the line editor, fed one key at
+//   a time by NextKey from the decoded bytes of WaitForKeys;
+// - the terminal as a source: ReadAsFile hands on the pieces that SourceKey
+//   and SourceCharacter make of the keys, until EndOfData; DrainPaste drops
+//   the rest of a paste;
+// - the terminal as a target: WriteAsFile;
+// - the end: Close shows what is left and puts the terminal back.
+// Every step runs ServiceEvents before it draws and BreakCheck after, so
+// the screen model and the terminal agree at each stop.
 #include "console/console.h"
 
 #include <cassert>
