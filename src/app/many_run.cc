@@ -1,3 +1,15 @@
+// The forms for many objects: a folder into a folder, and one name (or
+// names dropped) mirrored beside itself. Its parts, in order:
+// - PathText, the source's and the target's full names as the walk goes;
+// - ErrorLines, standard error shared with the progress line;
+// - ManyRun, one run's state: MirrorObject mirrors one object with the
+//   run's one Conversion, begun anew; Walk goes through the folders by
+//   way of the platform's FolderHost and TakeEntry sorts each entry;
+//   Beside takes one name; Progress and Summarize speak for the tally;
+// - MirrorFolder and MirrorBeside, which make a fresh ManyRun and return
+//   how it ended.
+// Every object goes through MirrorObject, so a walk and a name beside
+// itself mirror and count an object the same way.
 #include "app/many_run.h"
 
 #include <cassert>
