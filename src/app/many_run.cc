@@ -195,7 +195,11 @@ void ManyRun::Step(const host::WalkResult& result, bool entering) {
 void ManyRun::TakeEntry(const host::FolderEntry& entry, int depth) {
   switch (entry.kind) {
     case host::EntryKind::kFile:
-      if (IsObjectName(entry.name, entry.length)) {
+      if (IsObjectName(entry.name, entry.length) && folders_.IsLink(g_target.Text())) {
+        // The mirror would go through the link, to a file outside the
+        // target folder; a copy replaces the link itself instead.
+        Fail(g_target.Text(), host::kAccessDenied);
+      } else if (IsObjectName(entry.name, entry.length)) {
         MirrorObject(depth);
       } else {
         Step(folders_.CopyContents(), false);

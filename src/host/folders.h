@@ -56,6 +56,8 @@ class FolderHost {
   /// Whether there is an entry of that name (a link counts, even one that
   /// leads nowhere), so that it is never replaced.
   virtual bool Exists(const char* name) = 0;
+  /// Whether `name` is a link itself (a reparse point on Windows).
+  virtual bool IsLink(const char* name) = 0;
   /// The files and links below the folder `source`, counted before a walk
   /// for its progress line; as far as it got where a folder cannot be read
   /// or the termination comes.

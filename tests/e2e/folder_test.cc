@@ -196,6 +196,36 @@ TEST_F(FolderTest, WhatTheTargetFolderHoldsIsReplacedWhole) {
   EXPECT_TRUE(fs::is_directory(InDir("Ziel/Signale/MAST.B3D")));
 }
 
+// Links the target folder holds where the source has files: the walk
+// writes nothing through them, to files outside the target folder. A copy
+// replaces the link with a file of the source's permissions; an object's
+// mirror, which would be written through its name, is refused.
+TEST_F(FolderTest, NothingIsWrittenThroughALinkInTheTargetFolder) {
+  fs::create_directories(InDir("Quelle"));
+  fs::create_directories(InDir("Ziel"));
+  fs::create_directories(InDir("woanders"));
+  WriteFile(InDir("Quelle/signal.b3d"), kSignal);
+  WriteFile(InDir("Quelle/liesmich.txt"), "neu\r\n");
+  chmod(InDir("Quelle/liesmich.txt").c_str(), 0640);
+  WriteFile(InDir("woanders/signal.b3d"), "fremd");
+  WriteFile(InDir("woanders/liesmich.txt"), "fremd");
+  ASSERT_EQ(symlink("../woanders/signal.b3d", InDir("Ziel/signal.b3d").c_str()), 0);
+  ASSERT_EQ(symlink("../woanders/liesmich.txt", InDir("Ziel/liesmich.txt").c_str()), 0);
+  Ended ended = Run({"Quelle", "Ziel"});
+  EXPECT_EQ(ended.exit_code, 5);
+  std::multiset<std::string> expected = {"b3d-mirror: Ziel/signal.b3d: Zugriff verweigert (Fehler 005)",
+                                         "b3d-mirror: 0 Objekte gespiegelt, 1 Datei kopiert, 1 Fehler"};
+  EXPECT_EQ(Lines(ended.errors), expected) << ended.errors;
+  EXPECT_EQ(ReadFile(InDir("woanders/signal.b3d")), "fremd");
+  EXPECT_EQ(ReadFile(InDir("woanders/liesmich.txt")), "fremd");
+  EXPECT_TRUE(fs::is_symlink(InDir("Ziel/signal.b3d")));
+  struct stat copy;
+  ASSERT_EQ(lstat(InDir("Ziel/liesmich.txt").c_str(), &copy), 0);
+  EXPECT_TRUE(S_ISREG(copy.st_mode));
+  EXPECT_EQ(copy.st_mode & 07777, 0640u);
+  EXPECT_EQ(ReadFile(InDir("Ziel/liesmich.txt")), "neu\r\n");
+}
+
 TEST_F(FolderTest, OneNameIsMirroredBesideItselfAndNeverOverAnything) {
   MakeTree("Bahnhof");
   WriteFile(InDir("signal.b3d"), kSignal);

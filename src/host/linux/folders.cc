@@ -104,6 +104,11 @@ bool LinuxFolders::Exists(const char* name) {
   return ::lstat(name, &st) == 0 || errno != ENOENT;
 }
 
+bool LinuxFolders::IsLink(const char* name) {
+  struct stat st;
+  return ::lstat(name, &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 // The walk's own stack of levels, its source side alone, before the walk.
 uint64_t LinuxFolders::CountFiles(const char* source) {
   assert(depth_ < 0);
@@ -350,7 +355,7 @@ WalkResult LinuxFolders::CopyContents() {
   for (int attempt = 0; attempt < 100 && made < 0; ++attempt) {
     MakeTemporaryName(temporary_, attempt);
     made = OpenAt(level.target, temporary_, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  (replacing ? old.st_mode : source.st_mode & ~umask_) & 0777);
+                  (replacing && S_ISREG(old.st_mode) ? old.st_mode : source.st_mode & ~umask_) & 0777);
     if (made < 0 && errno != EEXIST) break;
   }
   if (made < 0) {

@@ -95,6 +95,12 @@ bool Win32Folders::Exists(const char* name) {
   return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 }
 
+bool Win32Folders::IsLink(const char* name) {
+  if (FullName(name, g_hidden) == 0) return false;
+  DWORD attributes = GetFileAttributesW(g_hidden);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 // The walk's own stack of levels, its source side alone, before the walk.
 uint64_t Win32Folders::CountFiles(const char* source) {
   assert(depth_ < 0);

@@ -15,6 +15,7 @@ class Win32Folders final : public FolderHost {
  public:
   bool IsFolder(const char* name) override;
   bool Exists(const char* name) override;
+  bool IsLink(const char* name) override;
   uint64_t CountFiles(const char* source) override;
   WalkResult Begin(const char* source, const char* target) override;
   WalkResult Next() override;
