@@ -1,6 +1,6 @@
 // The walk's host on Linux. Its parts, in order:
 // - small helpers: calls made again after a signal (not after the
-//   termination), a copy's hidden name, the kind of an entry's mode;
+//   termination), the kind of an entry's mode;
 // - what the walk asks before it begins: IsFolder, Exists, CountFiles;
 // - the walk: Begin opens both top folders, Next reads the innermost
 //   level's listing, Enter opens a source folder and its target folder
@@ -27,6 +27,7 @@
 
 #include "host/linux/descriptors.h"
 #include "host/linux/errors.h"
+#include "host/linux/temporary_name.h"
 #include "host/signals.h"
 
 namespace b3d::host {
@@ -60,21 +61,6 @@ int StatAt(int folder, const char* name, struct stat& st) {
 void CloseIfOpen(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
-}
-
-void MakeTemporaryName(char (&name)[32], int attempt) {
-  static const char kDigits[] = "0123456789abcdef";
-  char* p = name;
-  for (const char* prefix = ".b3d-copy-"; *prefix != '\0'; ++prefix) *p++ = *prefix;
-  unsigned value = static_cast<unsigned>(::getpid()) * 128u + static_cast<unsigned>(attempt);
-  char digits[16];
-  int count = 0;
-  do {
-    digits[count++] = kDigits[value % 16];
-    value /= 16;
-  } while (value != 0);
-  while (count > 0) *p++ = digits[--count];
-  *p = '\0';
 }
 
 EntryKind KindOfMode(mode_t mode) {
@@ -353,7 +339,7 @@ WalkResult LinuxFolders::CopyContents() {
   }
   int made = -1;
   for (int attempt = 0; attempt < 100 && made < 0; ++attempt) {
-    MakeTemporaryName(temporary_, attempt);
+    PutTemporaryName(temporary_, ".b3d-copy-", attempt);
     made = OpenAt(level.target, temporary_, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                   (replacing && S_ISREG(old.st_mode) ? old.st_mode : source.st_mode & ~umask_) & 0777);
     if (made < 0 && errno != EEXIST) break;
@@ -390,7 +376,7 @@ WalkResult LinuxFolders::CopyLink() {
   }
   int made = -1;
   for (int attempt = 0; attempt < 100 && made != 0; ++attempt) {
-    MakeTemporaryName(temporary_, attempt);
+    PutTemporaryName(temporary_, ".b3d-copy-", attempt);
     made = ::symlinkat(says, level.target, temporary_);
     if (made != 0 && errno != EEXIST) return Failed(errno, true);
   }

@@ -23,6 +23,7 @@
 #include "host/linux/descriptors.h"
 #include "host/linux/errors.h"
 #include "host/linux/signals.h"
+#include "host/linux/temporary_name.h"
 #include "host/signals.h"
 
 namespace b3d::host {
@@ -253,20 +254,7 @@ int FindPlace(const char* path, Place& place) {
 
 // ------------------------------------------------------ the temporary file
 
-void NameAttempt(int attempt) {
-  static const char kDigits[] = "0123456789abcdef";
-  char* p = g_temporary_name;
-  for (const char* prefix = ".b3d-"; *prefix != '\0'; ++prefix) *p++ = *prefix;
-  unsigned value = static_cast<unsigned>(::getpid()) * 128u + static_cast<unsigned>(attempt);
-  char digits[16];
-  int count = 0;
-  do {
-    digits[count++] = kDigits[value % 16];
-    value /= 16;
-  } while (value != 0);
-  while (count > 0) *p++ = digits[--count];
-  *p = '\0';
-}
+void NameAttempt(int attempt) { PutTemporaryName(g_temporary_name, ".b3d-", attempt); }
 
 // The file system offers no file without a name here.
 bool NoUnnamedFiles(int errnum) { return errnum == EOPNOTSUPP || errnum == EISDIR || errnum == EINVAL; }
