@@ -1,3 +1,27 @@
+// The target's replacement on Linux: the mirror goes into a temporary file
+// and takes the old file's place only when it is whole. Its parts, in order:
+// - the state (below): what the signal handlers read (the temporary file's
+//   folder and name, and whether that name is there), the program's own
+//   (descriptors, the final name, the old file), and what the last
+//   replacement left for the run to name;
+// - small helpers: calls made again after a signal unless it was the
+//   termination, errno as a DosError;
+// - the place: FindPlace follows the target's name part by part to its
+//   folder, opened, and the final name; every later call is relative to it;
+// - the temporary file: made without a name (O_TMPFILE) where it can be,
+//   else named at once; given a name late, the old file's owner, mode and
+//   extended attributes;
+// - the end: RenameOver puts a whole, synced mirror in place by a rename;
+//   CopyOver writes it over an old file that no rename can keep (a second
+//   name, a name through /proc), locked, after room was taken;
+// - the start: the checks every target gets and the way each is written
+//   (its own handle, in place, or through a replacement);
+// - the interface (replace_target.h), last: Begin, Complete, Abandon, and
+//   RemoveReplacementNow, the one part that runs in a signal handler: it
+//   uses async-signal-safe calls and the handlers' state alone.
+// The handlers' name counts (g_recorded) only while the temporary file
+// holds it: set with the signals blocked as the name is made, cleared once
+// the name is renamed over the target, removed, or kept on purpose.
 #include "host/linux/replace_target.h"
 
 #include <fcntl.h>
