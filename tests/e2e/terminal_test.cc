@@ -94,7 +94,21 @@ std::string Trimmed(const std::string& text) {
   return t;
 }
 
-class ShellTest : public TerminalTest, public ::testing::WithParamInterface<const char*> {};
+class ShellTest : public TerminalTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  // The program run from `shell`, stopped at its first prompt and sent on
+  // in the background, where it waits for the foreground again; -1 when it
+  // never got that far.
+  pid_t RunInTheBackground(Shell& shell) {
+    shell.Run(kProgram);
+    if (!shell.session().WaitForText(kFirstPrompt)) return -1;
+    pid_t program = shell.StopChild();
+    if (program <= 0) return -1;
+    shell.Run("bg");
+    shell.session().Settle(0.3);
+    return program;
+  }
+};
 
 // A file size limit fails the write like a full disk, and the run reports it.
 TEST_P(ShellTest, AFileSizeLimitGives101AndTheTerminalIsRestored) {
@@ -389,12 +403,8 @@ TEST_P(ShellTest, APastePendingAtAnyEndNeverRunsInTheShell) {
 // on the terminal then is typed for the job in the foreground.
 TEST_P(ShellTest, AnEndInTheBackgroundLeavesWhatIsTypedForTheForeground) {
   Shell shell(GetParam(), dir_);
-  shell.Run(kProgram);
-  ASSERT_TRUE(shell.session().WaitForText(kFirstPrompt));
-  pid_t program = shell.StopChild();
+  pid_t program = RunInTheBackground(shell);
   ASSERT_GT(program, 0);
-  shell.Run("bg");
-  shell.session().Settle(0.3);  // it waits for the foreground again
   shell.Run("sleep 1; echo first > first.txt");
   shell.session().Type("echo typed > typed.txt\r");  // typed ahead, for the shell
   shell.session().Settle(0.2);
@@ -408,12 +418,8 @@ TEST_P(ShellTest, AnEndInTheBackgroundLeavesWhatIsTypedForTheForeground) {
 // foreground: the terminal is that job's.
 TEST_P(ShellTest, AnEndInTheBackgroundLeavesTheForegroundsSettings) {
   Shell shell(GetParam(), dir_);
-  shell.Run(kProgram);
-  ASSERT_TRUE(shell.session().WaitForText(kFirstPrompt));
-  pid_t program = shell.StopChild();
+  pid_t program = RunInTheBackground(shell);
   ASSERT_GT(program, 0);
-  shell.Run("bg");
-  shell.session().Settle(0.3);
   shell.Run("stty -echo; stty -g > before.txt; sleep 1; stty -g > after.txt; stty echo");
   shell.session().Settle(0.3);
   kill(program, SIGTERM);
