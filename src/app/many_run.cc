@@ -21,6 +21,7 @@
 #include "app/fresh_run.h"
 #include "app/object_names.h"
 #include "host/platform.h"
+#include "host/process.h"
 #include "host/signals.h"
 
 namespace b3d {
@@ -81,7 +82,9 @@ class ErrorLines final : public LineSink {
   }
   void Flush() override { out_->Flush(); }
   void Draw(uint64_t done, uint64_t all, const char* name) {
-    columns_ = PutProgressLine(*out_, done, all, name, columns_);
+    // The window's width is read each time: it may have been resized.
+    int room = ProgressColumns(host::StandardErrorColumns());
+    columns_ = PutProgressLine(*out_, done, all, name, columns_, room);
     out_->Flush();
   }
   bool Drawn() const { return columns_ != 0; }

@@ -77,7 +77,9 @@ void PutDirectXWarning(TextSink& sink, const char* name) {
   PutText(sink, "X-Objekte werden nicht gespiegelt\n");
 }
 
-int PutProgressLine(TextSink& sink, uint64_t done, uint64_t all, const char* name, int previous) {
+int ProgressColumns(int terminal_columns) { return (terminal_columns > 0 ? terminal_columns : 80) - 1; }
+
+int PutProgressLine(TextSink& sink, uint64_t done, uint64_t all, const char* name, int previous, int fits) {
   char numbers[48];
   int used = PutDecimal(done, numbers);
   if (all != 0) {
@@ -85,9 +87,10 @@ int PutProgressLine(TextSink& sink, uint64_t done, uint64_t all, const char* nam
     used += PutDecimal(all, numbers + used);
   }
   numbers[used++] = ' ';
+  if (used > fits) used = fits;  // a window too narrow for the numbers
   PutText(sink, "\r");
   sink.Put(numbers, used);
-  int room = kProgressColumns - used;
+  int room = fits - used;
   int columns = used;
   if (room > 3) {
     const char* tail = name;

@@ -75,14 +75,16 @@ inline bool ShowsProgress(bool error_is_terminal, uint64_t elapsed_ms) {
   return error_is_terminal && elapsed_ms >= kProgressAfterMs;
 }
 
-/// The columns the progress line may fill: one less than 80, so that the
-/// cursor never wraps.
-inline constexpr int kProgressColumns = 79;
+/// The columns the progress line may fill: one less than the terminal's
+/// (80 where it tells none), so that the cursor never wraps and the CR
+/// before the next line goes back to this line's start.
+int ProgressColumns(int terminal_columns);
 /// CR, "DONE/ALL NAME" with the name's start left off behind "..." where it
-/// would not fit kProgressColumns, then blanks over what the last line
+/// would not fit `room` columns, then blanks over what the last line
 /// (`previous` columns) showed past it. Returns the columns it showed.
 /// ALL is left off where it is 0 (not counted).
-int PutProgressLine(TextSink& sink, uint64_t done, uint64_t all, const char* name, int previous);
+int PutProgressLine(TextSink& sink, uint64_t done, uint64_t all, const char* name, int previous,
+                    int room = ProgressColumns(0));
 /// CR, blanks over `previous` columns, CR: the line is gone.
 void ClearProgressLine(TextSink& sink, int previous);
 

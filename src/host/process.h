@@ -14,6 +14,9 @@ bool WriteToStandardError(const uint8_t* bytes, int count);
 bool WriteToStandardError(const char* text);
 /// Whether standard error is a terminal or console that a person watches.
 bool StandardErrorIsTerminal();
+/// The columns of the terminal or console window on standard error as it
+/// is now, 0 where it tells none.
+int StandardErrorColumns();
 /// Whether the program has a console of its own, as Explorer gives it for
 /// a drop, a double-click or a shortcut: never on Linux.
 bool HasConsoleOfItsOwn();

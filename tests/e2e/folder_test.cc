@@ -379,5 +379,35 @@ TEST_F(FolderTest, AProgressLineShowsOnATerminalAndIsClearedAtTheEnd) {
   EXPECT_EQ(ended.errors, "b3d-mirror: 0 Objekte gespiegelt, 3 Dateien kopiert, 0 Fehler\n");
 }
 
+// In a window narrower than 80 columns the line still fits it: each one
+// is drawn over the last, none is left on a row of its own.
+TEST_F(FolderTest, TheProgressLineFitsANarrowWindow) {
+  if (std::string lack = StraceCannotInject(); !lack.empty()) B3D_LACKING(lack);
+  const std::string folder = "quelle/ein_Ordner_mit_einem_recht_langen_Namen";
+  for (const char* part : {"a", "b", "c", "d"}) {
+    fs::create_directories(InDir(folder + "/" + part));
+    WriteFile(InDir(folder + "/" + part + "/eine Textur mit langem Namen.png"), kTexture);
+  }
+  SessionOptions options = Options();
+  options.columns = 40;
+  options.output = Redirect::Terminal();
+  options.wrapper = {"sh", "-c", "exec \"$@\" 2>&1", "sh", "strace", "-f", "-qq", "-o", "/dev/null",
+                     "-e", "trace=getdents64", "-e", "inject=getdents64:delay_exit=150000"};
+  options.arguments = {"quelle", "ziel"};
+  PtySession session(kProgram, options);
+  auto rows_with_progress = [&] {
+    std::string screen = session.ScreenText();
+    int rows = 0;
+    for (size_t at = screen.find("/4 "); at != std::string::npos; at = screen.find("/4 ", at + 1)) ++rows;
+    return rows;
+  };
+  EXPECT_TRUE(session.WaitForText("2/4 ")) << session.ScreenText();
+  EXPECT_TRUE(session.WaitForText("3/4 ")) << session.ScreenText();
+  EXPECT_EQ(rows_with_progress(), 1) << session.ScreenText();
+  EXPECT_EQ(session.Finish(), 0);
+  session.Settle(0.2);
+  EXPECT_EQ(rows_with_progress(), 0) << session.ScreenText();
+}
+
 }  // namespace
 }  // namespace b3d::testing

@@ -116,5 +116,20 @@ TEST(WalkReport, TheProgressLineFitsAndIsCleared) {
   EXPECT_EQ(sink.text, "\r1/2 a?[31m.b3d");  // no escape reaches the terminal
 }
 
+// The line fits the window it is drawn in, one column short of its width.
+TEST(WalkReport, TheProgressLineFitsTheWindowsWidth) {
+  EXPECT_EQ(ProgressColumns(0), 79);
+  EXPECT_EQ(ProgressColumns(120), 119);
+  StringSink sink;
+  std::string deep = "Strecke/" + std::string(100, 'x') + "/Bäume links.b3d";
+  int shown = PutProgressLine(sink, 7, 10, deep.c_str(), 0, ProgressColumns(40));
+  EXPECT_EQ(shown, 39);
+  EXPECT_EQ(sink.text.substr(0, 9), "\r7/10 ...");
+  EXPECT_EQ(sink.text.substr(sink.text.size() - 17), "/Bäume links.b3d");
+  sink.text.clear();
+  EXPECT_EQ(PutProgressLine(sink, 1234, 5678, "a.b3d", 0, ProgressColumns(6)), 5);
+  EXPECT_EQ(sink.text, "\r1234/");
+}
+
 }  // namespace
 }  // namespace b3d

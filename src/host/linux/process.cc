@@ -1,5 +1,6 @@
 #include "host/process.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,6 +34,11 @@ bool WriteToStandardError(const char* text) {
 }
 
 bool StandardErrorIsTerminal() { return ::isatty(2) == 1; }
+
+int StandardErrorColumns() {
+  struct winsize size {};
+  return ::ioctl(2, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
 
 bool HasConsoleOfItsOwn() { return false; }
 

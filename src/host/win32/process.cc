@@ -118,6 +118,12 @@ bool WriteToStandardError(const char* text) { return WriteToStandardError(Bytes(
 
 bool StandardErrorIsTerminal() { return IsConsoleHandle(GetStdHandle(STD_ERROR_HANDLE)); }
 
+int StandardErrorColumns() {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info)) return 0;
+  return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
 bool HasConsoleOfItsOwn() {
   DWORD processes[2];
   DWORD count = GetConsoleProcessList(processes, 2);
