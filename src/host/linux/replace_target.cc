@@ -4,10 +4,9 @@
 //   folder and name, and whether that name is there), the program's own
 //   (descriptors, the final name, the old file), and what the last
 //   replacement left for the run to name;
-// - small helpers: calls made again after a signal unless it was the
-//   termination, errno as a DosError;
-// - the place: FindPlace follows the target's name part by part to its
-//   folder, opened, and the final name; every later call is relative to it;
+// - small helpers: errno as a DosError; the calls relative to a folder are
+//   relative_calls.h's, and FindPlace (target_place.cc) finds the target's
+//   folder, opened, and its final name: every later call is relative to it;
 // - the temporary file: made without a name (O_TMPFILE) where it can be,
 //   else named at once; given a name late, the old file's owner, mode and
 //   extended attributes;
@@ -25,13 +24,11 @@
 #include "host/linux/replace_target.h"
 
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
@@ -46,15 +43,15 @@
 #include "host/folders.h"
 #include "host/linux/descriptors.h"
 #include "host/linux/errors.h"
+#include "host/linux/relative_calls.h"
 #include "host/linux/signals.h"
+#include "host/linux/target_place.h"
 #include "host/linux/temporary_name.h"
 #include "host/signals.h"
 
 namespace b3d::host {
 namespace {
 
-constexpr size_t kPathCapacity = PATH_MAX + 1;
-constexpr int kMostLinks = 40;  // as many as the kernel follows in one name
 constexpr int kNameAttempts = 100;
 constexpr long kLockRetryMs = 20;
 constexpr size_t kCopyBlock = 64 * 1024;
@@ -88,8 +85,6 @@ char g_not_kept[kNotKeptCapacity];
 size_t g_not_kept_length = 0;
 
 // Large buffers, kept off the stack.
-char g_walk[kPathCapacity];
-char g_link[kPathCapacity];
 char g_attribute_names[kAttributeNamesCapacity];
 uint8_t g_attribute_value[kAttributeValueCapacity];
 uint8_t g_copy_block[kCopyBlock];
@@ -114,167 +109,12 @@ void CloseIfOpen(int& fd) {
   fd = -1;
 }
 
-// The descriptor, above the standard handles, or -1 with errno set. A call
-// that a signal cut short is made again, unless the signal was the
-// termination: that one is left as EINTR.
-int OpenAt(int at, const char* name, int flags, mode_t mode = 0) {
-  for (;;) {
-    if (TerminationSignalled()) {
-      errno = EINTR;
-      return -1;
-    }
-    int fd = ::openat(at, name, flags | O_CLOEXEC | O_NOCTTY, mode);
-    if (fd >= 0 || errno != EINTR) return AboveStandardHandles(fd);
-  }
-}
-
-int OpenFolder(int at, const char* name) { return OpenAt(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW); }
-
-int StatAt(int at, const char* name, struct stat& st, int flags) {
-  for (;;) {
-    if (::fstatat(at, name, &st, flags) == 0) return 0;
-    if (errno != EINTR) return errno;
-  }
-}
-
-int StatOf(int fd, struct stat& st) { return StatAt(fd, "", st, AT_EMPTY_PATH); }
-
 IoResult Failed(int errnum) {
   if (errnum == EINTR) return kTerminated;
   return {-1, DosErrorFromErrno(errnum, FileStep::kCreate)};
 }
 
 IoResult Refused(bool kept = false) { return {-1, kAccessDenied, kept}; }
-
-// ------------------------------------------------------------ the place
-
-// Where a name finally leads: the folder, opened, and the final name in
-// it, with the status of the file there when there is one. As root, the
-// owner of a symlink of another user's that the way went through, which
-// the file must have too (-1 when there is none).
-struct Place {
-  int folder = -1;
-  bool exists = false;
-  struct stat status {};
-  long must_own = -1;
-};
-
-// A name that goes through /proc (/dev/stdout, /dev/fd/1) leads through
-// links that name no path; it is left to the kernel to follow.
-constexpr int kLeftToKernel = -1;
-
-bool OnProc(int folder) {
-  struct statfs fs;
-  return ::fstatfs(folder, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
-}
-
-// The link `part` in `folder` replaces the name's parts up to it: the rest
-// of the name, from `rest` in g_walk, follows the link's text, after a
-// slash where there is a rest or a folder is wanted. 0 or errno; EAGAIN
-// when the part is no link any more (it was swapped meanwhile).
-int FollowLink(int folder, const char* part, size_t rest, bool folder_wanted) {
-  ssize_t length;
-  while ((length = ::readlinkat(folder, part, g_link, sizeof g_link - 1)) < 0) {
-    if (errno != EINTR) return errno == EINVAL || errno == ENOENT ? EAGAIN : errno;
-  }
-  size_t tail = std::strlen(g_walk + rest);
-  size_t slash = tail > 0 || folder_wanted ? 1 : 0;
-  size_t whole = static_cast<size_t>(length) + slash + tail;
-  if (whole >= kPathCapacity) return ENAMETOOLONG;
-  std::memmove(g_walk + (whole - tail), g_walk + rest, tail + 1);
-  if (slash != 0) g_walk[length] = '/';
-  std::memcpy(g_walk, g_link, static_cast<size_t>(length));
-  return 0;
-}
-
-// As root, a link of another user's is followed only to a file of hers.
-int NoteLinkOwner(const struct stat& link, Place& place) {
-  if (::geteuid() != 0 || link.st_uid == 0) return 0;
-  if (place.must_own >= 0 && place.must_own != static_cast<long>(link.st_uid)) return EACCES;
-  place.must_own = static_cast<long>(link.st_uid);
-  return 0;
-}
-
-// Follows `path` part by part, each part looked at without following it,
-// each link's text put in its place: 0 with `place` filled, the folder
-// open; kLeftToKernel; or errno. A name that ends in no file's name (a
-// slash, ".", "..") is EISDIR.
-int FindPlace(const char* path, Place& place) {
-  size_t length = std::strlen(path);
-  if (length >= kPathCapacity) return ENAMETOOLONG;
-  std::memcpy(g_walk, path, length + 1);
-  int folder = OpenFolder(AT_FDCWD, g_walk[0] == '/' ? "/" : ".");
-  if (folder < 0) return errno;
-  size_t at = 0;
-  for (int links = 0;;) {
-    while (g_walk[at] == '/') ++at;
-    size_t end = at;
-    while (g_walk[end] != '\0' && g_walk[end] != '/') ++end;
-    size_t next = end;
-    while (g_walk[next] == '/') ++next;
-    bool last = g_walk[next] == '\0' && next == end;  // a final slash asks for a folder
-    char separator = g_walk[end];
-    g_walk[end] = '\0';
-    const char* part = g_walk + at;
-    int failed = 0;
-    struct stat st;
-    if (end == at) {
-      failed = EISDIR;
-    } else if (end - at > NAME_MAX) {
-      failed = ENAMETOOLONG;
-    } else if (int missing = StatAt(folder, part, st, AT_SYMLINK_NOFOLLOW)) {
-      if (missing == ENOENT && last) {
-        std::memcpy(g_final_name, part, end - at + 1);
-        place.folder = folder;
-        return 0;
-      }
-      failed = missing;
-    } else if (S_ISLNK(st.st_mode)) {
-      if (++links > kMostLinks) {
-        failed = ELOOP;
-      } else if (OnProc(folder)) {
-        failed = kLeftToKernel;
-      } else if (!(failed = NoteLinkOwner(st, place)) && (failed = FollowLink(folder, part, next, !last)) == EAGAIN) {
-        // No link any more: the part is looked at again as it is now.
-        g_walk[end] = separator;
-        failed = 0;
-        continue;
-      } else if (failed == 0) {
-        if (g_walk[0] == '/') {
-          ::close(folder);
-          if ((folder = OpenFolder(AT_FDCWD, "/")) < 0) return errno;
-        }
-        at = 0;
-        continue;
-      }
-    } else if (last) {
-      if (S_ISDIR(st.st_mode)) {
-        failed = EISDIR;
-      } else {
-        std::memcpy(g_final_name, part, end - at + 1);
-        place.folder = folder;
-        place.exists = true;
-        place.status = st;
-        return 0;
-      }
-    } else if (!S_ISDIR(st.st_mode)) {
-      failed = ENOTDIR;
-    } else {
-      int inner = OpenFolder(folder, part);
-      if (inner < 0) {
-        failed = errno;
-      } else {
-        ::close(folder);
-        folder = inner;
-        g_walk[end] = separator;
-        at = next;
-        continue;
-      }
-    }
-    ::close(folder);
-    return failed;
-  }
-}
 
 // ------------------------------------------------------ the temporary file
 
@@ -782,7 +622,7 @@ IoResult BeginThroughKernel(const char* path, const FileIdentity& keep, long mus
 
 IoResult Begin(const char* path, const FileIdentity& keep) {
   Place place;
-  int found = FindPlace(path, place);
+  int found = FindPlace(path, place, g_final_name);
   if (found == kLeftToKernel) return BeginThroughKernel(path, keep, place.must_own);
   if (found != 0) return Failed(found);
   g_place = place.folder;
