@@ -33,6 +33,16 @@ std::string BigObject() {
   return text;
 }
 
+// What a test that mounts a file system in a mount namespace of its own
+// lacks for it; "" when it lacks nothing.
+std::string CannotMountAlone() {
+  if (geteuid() != 0) return "root, to mount a file system";
+  if (std::system("unshare -m --propagation private true 2>/dev/null") != 0) {
+    return "a mount namespace of its own (unshare -m)";
+  }
+  return "";
+}
+
 class WholeTargetTest : public CommandLineTest {
  protected:
   std::string MirrorOf(const std::string& source) {
@@ -75,10 +85,7 @@ class WholeTargetTest : public CommandLineTest {
 // with a second name, written over in place, keeps its old bytes under
 // both names: the mirror did not fit before a byte was written over.
 TEST_F(WholeTargetTest, AFullFileSystemKeepsTheOldTargetOrLeavesNone) {
-  if (geteuid() != 0) B3D_LACKING("root, to mount a file system");
-  if (std::system("unshare -m --propagation private true 2>/dev/null") != 0) {
-    B3D_LACKING("a mount namespace of its own (unshare -m)");
-  }
+  if (std::string lack = CannotMountAlone(); !lack.empty()) B3D_LACKING(lack);
   WriteFile(InDir("in.b3d"), BigObject());
   mkdir(InDir("full").c_str(), 0777);
   for (int kind = 0; kind < 3; ++kind) {
@@ -113,11 +120,8 @@ TEST_F(WholeTargetTest, AFullFileSystemKeepsTheOldTargetOrLeavesNone) {
 // over, as on any file system that takes the rename, and the lower layer
 // keeps its file.
 TEST_F(WholeTargetTest, AnOverlayTargetIsRenamedOver) {
-  if (geteuid() != 0) B3D_LACKING("root, to mount a file system");
+  if (std::string lack = CannotMountAlone(); !lack.empty()) B3D_LACKING(lack);
   if (std::string lack = StraceCannotTrace(); !lack.empty()) B3D_LACKING(lack);
-  if (std::system("unshare -m --propagation private true 2>/dev/null") != 0) {
-    B3D_LACKING("a mount namespace of its own (unshare -m)");
-  }
   WriteFile(InDir("in.b3d"), BigObject());
   const std::string mirror = MirrorOf(BigObject());
   for (const char* folder : {"lower", "upper", "merged"}) mkdir(InDir(folder).c_str(), 0777);
@@ -145,10 +149,7 @@ TEST_F(WholeTargetTest, AnOverlayTargetIsRenamedOver) {
 // the whole mirror under the target's names and no temporary file, for a
 // new target, one renamed over and one written over in place.
 TEST_F(WholeTargetTest, APowerCutAfterTheRunKeepsTheWholeMirrorAndNothingElse) {
-  if (geteuid() != 0) B3D_LACKING("root, to mount a file system");
-  if (std::system("unshare -m --propagation private true 2>/dev/null") != 0) {
-    B3D_LACKING("a mount namespace of its own (unshare -m)");
-  }
+  if (std::string lack = CannotMountAlone(); !lack.empty()) B3D_LACKING(lack);
   if (std::system("mkfs.ext4 -V >/dev/null 2>&1") != 0) B3D_LACKING("mkfs.ext4 (e2fsprogs)");
   WriteFile(InDir("in.b3d"), BigObject());
   const std::string mirror = MirrorOf(BigObject());
@@ -190,10 +191,7 @@ TEST_F(WholeTargetTest, APowerCutAfterTheRunKeepsTheWholeMirrorAndNothingElse) {
 // sanitizers' runtime reads /proc itself.)
 #ifndef B3D_SANITIZED
 TEST_F(WholeTargetTest, WithoutProcTheTemporaryFileIsNamedFromTheStart) {
-  if (geteuid() != 0) B3D_LACKING("root, to mount a file system");
-  if (std::system("unshare -m --propagation private true 2>/dev/null") != 0) {
-    B3D_LACKING("a mount namespace of its own (unshare -m)");
-  }
+  if (std::string lack = CannotMountAlone(); !lack.empty()) B3D_LACKING(lack);
   WriteFile(InDir("in.b3d"), "vertex 1,2,3\r\n");
   for (bool old_target : {true, false}) {
     SCOPED_TRACE(old_target ? "an old target" : "a new target");
@@ -214,10 +212,7 @@ TEST_F(WholeTargetTest, WithoutProcTheTemporaryFileIsNamedFromTheStart) {
 // A temporary file with a name is there for an ending signal to leave
 // behind: the handler removes it, for the interrupts as for any other.
 TEST_F(WholeTargetTest, WithoutProcAnEndingSignalRemovesTheNamedTemporaryFile) {
-  if (geteuid() != 0) B3D_LACKING("root, to mount a file system");
-  if (std::system("unshare -m --propagation private true 2>/dev/null") != 0) {
-    B3D_LACKING("a mount namespace of its own (unshare -m)");
-  }
+  if (std::string lack = CannotMountAlone(); !lack.empty()) B3D_LACKING(lack);
   for (int signo : {SIGINT, SIGTERM, SIGHUP, SIGUSR1}) {
     SCOPED_TRACE(strsignal(signo));
     ASSERT_NO_FATAL_FAILURE(ExpectSignalToKeepTheOldTarget(
@@ -231,10 +226,7 @@ TEST_F(WholeTargetTest, WithoutProcAnEndingSignalRemovesTheNamedTemporaryFile) {
 // holds the whole mirror: an unfinished one that could not be removed
 // (a full disk, then a failed unlink) is left with the report alone.
 TEST_F(WholeTargetTest, WithoutProcTheDialogueNamesNoUnfinishedTemporaryFile) {
-  if (geteuid() != 0) B3D_LACKING("root, to mount a file system");
-  if (std::system("unshare -m --propagation private true 2>/dev/null") != 0) {
-    B3D_LACKING("a mount namespace of its own (unshare -m)");
-  }
+  if (std::string lack = CannotMountAlone(); !lack.empty()) B3D_LACKING(lack);
   if (std::string lack = StraceCannotInject(); !lack.empty()) B3D_LACKING(lack);
   std::string source;
   for (int i = 0; i < 200; ++i) source += "vertex 1,2,3\r\n";
