@@ -179,6 +179,21 @@ int ReverseInWindow(const Window& w, int arguments, uint8_t* out) {
     CopyShort(put_at, w.line + at, count);
     put_at += count;
   };
+  if (blanks == 0) {
+    // Each gap is the one separator (the list of most exporters): it is
+    // written as a byte, where a gap would be found and copied.
+    const uint8_t separator = w.line[Lowest(separators)];
+    for (;;) {
+      int value = Highest(starts), value_end = Highest(ends) + 1;
+      put(value, value_end - value);
+      starts ^= uint64_t{1} << value;
+      if (starts == 0) break;
+      *put_at++ = separator;
+      ends ^= uint64_t{1} << (value_end - 1);
+    }
+    CopyInSteps(out + to, w.line + to, w.length - to);
+    return w.length;
+  }
   uint64_t between_starts = starts & (starts - 1);  // each gap ends where a value starts
   uint64_t between_ends = ends;                      // and begins past one
   for (;;) {
