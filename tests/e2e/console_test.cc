@@ -365,22 +365,34 @@ TEST_F(ConsoleTest, CtrlBreakEndsALongConversionAtOnce) {
   EXPECT_EQ(TemporaryFiles(dir_), std::vector<std::string>{});
 }
 
-// A source that blocks, a FIFO that no program writes to yet: the Break
-// leaves it, as it leaves a prompt.
-TEST_F(ConsoleTest, CtrlBreakLeavesASourceThatBlocks) {
-  ASSERT_EQ(mkfifo(InDir("pipe.b3d").c_str(), 0666), 0);
-  PtySession session(kProgram, Options());
-  ASSERT_TRUE(session.WaitForText(kFirstPrompt));
-  session.Type("pipe.b3d\r");
-  session.Settle(0.3);
-  ASSERT_FALSE(session.Exited());
-  session.Type("\x03");
-  EXPECT_EQ(session.Finish(), 255);
-  EXPECT_EQ(session.Row(7), "pipe.b3d");
-  EXPECT_EQ(session.Row(8), "^C");
-  EXPECT_EQ(session.ScreenText().find(kSecondPrompt), std::string::npos);
-  EXPECT_EQ(session.Output(), "");
-  EXPECT_TRUE(SameSettings(session.SettingsBefore(), session.SettingsNow()));
+// A source that blocks, a FIFO that no program writes to yet, and a target
+// that blocks, a FIFO that no program reads yet: the Break leaves either,
+// as it leaves a prompt.
+TEST_F(ConsoleTest, CtrlBreakLeavesAFileThatBlocks) {
+  WriteFile(InDir("in.b3d"), "vertex 1,2,3\r\n");
+  struct Case {
+    const char* names;
+    int echo_row;  // the row of the name typed last, "^C" below it
+    bool asks_for_target;
+  };
+  const Case cases[] = {{"pipe.b3d\r", 7, false}, {"in.b3d\rpipe.b3d\r", 9, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.names);
+    std::filesystem::remove(InDir("pipe.b3d"));
+    ASSERT_EQ(mkfifo(InDir("pipe.b3d").c_str(), 0666), 0);
+    PtySession session(kProgram, Options());
+    ASSERT_TRUE(session.WaitForText(kFirstPrompt));
+    session.Type(c.names);
+    session.Settle(0.3);
+    ASSERT_FALSE(session.Exited());
+    session.Type("\x03");
+    EXPECT_EQ(session.Finish(), 255);
+    EXPECT_EQ(session.Row(c.echo_row), "pipe.b3d");
+    EXPECT_EQ(session.Row(c.echo_row + 1), "^C");
+    EXPECT_EQ(session.ScreenText().find(kSecondPrompt) != std::string::npos, c.asks_for_target);
+    EXPECT_EQ(session.Output(), "");
+    EXPECT_TRUE(SameSettings(session.SettingsBefore(), session.SettingsNow()));
+  }
 }
 
 // A Break leaves an existing target as it was, also one written in place

@@ -15,10 +15,11 @@ namespace b3d::host {
 
 // The descriptor, above the standard handles, or -1 with errno set. A call
 // that a signal cut short is made again, unless the signal was the
-// termination: that one is left as EINTR.
+// termination or the dialogue's Break: that one is left as EINTR, so that
+// an open that waits (a FIFO no program reads yet) is left by either.
 inline int OpenAt(int at, const char* name, int flags, mode_t mode = 0) {
   for (;;) {
-    if (TerminationSignalled()) {
+    if (TerminationSignalled() || BreakSignalled()) {
       errno = EINTR;
       return -1;
     }

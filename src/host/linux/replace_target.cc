@@ -109,8 +109,13 @@ void CloseIfOpen(int& fd) {
   fd = -1;
 }
 
+// A call cut short by a stop (EINTR) ends with that stop: the Break where
+// only the dialogue's Break came, else the termination.
 IoResult Failed(int errnum) {
-  if (errnum == EINTR) return kTerminated;
+  if (errnum == EINTR) {
+    if (BreakSignalled() && !TerminationSignalled()) return {-1, kNoError, false, Stop::kBreak};
+    return kTerminated;
+  }
   return {-1, DosErrorFromErrno(errnum, FileStep::kCreate)};
 }
 
@@ -303,13 +308,14 @@ int SyncFolder() { return g_new_synced_at_the_end ? 0 : SyncFolderOf(g_place); }
 // writing one target in place take turns (a lock already held is taken at
 // once). No call waits for a lock under a
 // signal mask, so between the tries ppoll sleeps with the run's signals
-// blocked until it waits. A file system without locks is written as before.
+// blocked until it waits. The termination and the Break end the wait. A
+// file system without locks is written as before.
 int LockOld() {
   for (;;) {
     if (::flock(g_old, LOCK_EX | LOCK_NB) == 0) return 0;
     if (errno != EWOULDBLOCK && errno != EINTR) return 0;
     RunSignalsBlocked blocked;
-    if (TerminationSignalled()) return EINTR;
+    if (TerminationSignalled() || BreakSignalled()) return EINTR;
     struct timespec pause = {0, kLockRetryMs * 1000000L};
     ::ppoll(nullptr, 0, &pause, blocked.WaitMask());
   }
