@@ -8,8 +8,8 @@
 //   relative_calls.h's, and FindPlace (target_place.cc) finds the target's
 //   folder, opened, and its final name: every later call is relative to it;
 // - the temporary file: made without a name (O_TMPFILE) where it can be,
-//   else named at once; given a name late, the old file's owner, mode and
-//   extended attributes;
+//   else named at once; given a name late, and the old file's owner, mode
+//   and extended attributes (old_file_traits.cc);
 // - the end: RenameOver puts a whole, synced mirror in place by a rename;
 //   CopyOver writes it over an old file that no rename can keep (a second
 //   name, a name through /proc), locked, after room was taken;
@@ -29,7 +29,6 @@
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -43,6 +42,7 @@
 #include "host/folders.h"
 #include "host/linux/descriptors.h"
 #include "host/linux/errors.h"
+#include "host/linux/old_file_traits.h"
 #include "host/linux/relative_calls.h"
 #include "host/linux/signals.h"
 #include "host/linux/target_place.h"
@@ -55,11 +55,6 @@ namespace {
 constexpr int kNameAttempts = 100;
 constexpr long kLockRetryMs = 20;
 constexpr size_t kCopyBlock = 64 * 1024;
-// An attribute's value is at most 64 KiB on Linux (XATTR_SIZE_MAX); a list
-// of names longer than this one is not kept, and said so.
-constexpr size_t kAttributeNamesCapacity = 16 * 1024;
-constexpr size_t kAttributeValueCapacity = 64 * 1024;
-constexpr size_t kNotKeptCapacity = 1024;
 
 // Read by the signal handlers: the temporary file's folder, its name there,
 // and whether that name is there to be removed.
@@ -81,12 +76,8 @@ bool g_in_place = false;
 // What the last replacement left for the run to tell.
 char g_left_path[kPathCapacity + sizeof g_temporary_name];
 LeftBehind g_left;
-char g_not_kept[kNotKeptCapacity];
-size_t g_not_kept_length = 0;
 
 // Large buffers, kept off the stack.
-char g_attribute_names[kAttributeNamesCapacity];
-uint8_t g_attribute_value[kAttributeValueCapacity];
 uint8_t g_copy_block[kCopyBlock];
 
 class SignalsBlocked {
@@ -222,59 +213,6 @@ int GiveName() {
     if (failed != EEXIST) return failed;
   }
   return EEXIST;
-}
-
-// The temporary file takes the owner, group and mode of the file it is to
-// replace: 0; -1 when the owner cannot be given; or errno.
-int KeepOwnerAndMode(const struct stat& old) {
-  struct stat made;
-  if (int failed = StatOf(g_fd, made)) return failed;
-  if (made.st_uid != old.st_uid || made.st_gid != old.st_gid) {
-    while (::fchown(g_fd, old.st_uid, old.st_gid) != 0) {
-      if (errno == EPERM) return -1;
-      if (errno != EINTR) return errno;
-    }
-  }
-  // After fchown, which may have cleared the set-user and set-group bits.
-  while (::fchmod(g_fd, old.st_mode & 07777) != 0) {
-    if (errno != EINTR) return errno;
-  }
-  return 0;
-}
-
-void NoteNotKept(const char* name) {
-  size_t length = std::strlen(name) + 1;
-  if (g_not_kept_length + length > sizeof g_not_kept) return;
-  std::memcpy(g_not_kept + g_not_kept_length, name, length);
-  g_not_kept_length += length;
-}
-
-// Every extended attribute of the old file, POSIX ACLs among them, is
-// given to the new one, after its mode (an ACL sets the mode's group
-// bits). One that cannot be read or set is noted and left out.
-void CopyAttributes() {
-  ssize_t listed;
-  while ((listed = ::flistxattr(g_old, g_attribute_names, sizeof g_attribute_names)) < 0 && errno == EINTR) {
-  }
-  if (listed < 0) {
-    // A file system without attributes has none to keep; a list that
-    // cannot be read, or is too long, leaves all of them out.
-    if (errno != ENOTSUP) NoteNotKept("*");
-    return;
-  }
-  for (ssize_t at = 0; at < listed; at += static_cast<ssize_t>(std::strlen(g_attribute_names + at)) + 1) {
-    const char* name = g_attribute_names + at;
-    ssize_t length;
-    while ((length = ::fgetxattr(g_old, name, g_attribute_value, sizeof g_attribute_value)) < 0 && errno == EINTR) {
-    }
-    int set = -1;
-    if (length >= 0) {
-      while ((set = ::fsetxattr(g_fd, name, g_attribute_value, static_cast<size_t>(length), 0)) != 0 &&
-             errno == EINTR) {
-      }
-    }
-    if (set != 0) NoteNotKept(name);
-  }
 }
 
 // -------------------------------------------------------------- the end
@@ -604,11 +542,11 @@ IoResult BeginExisting(int fd, const struct stat& st, const FileIdentity& keep, 
     if (errno == EACCES || errno == EPERM || errno == EROFS) return BeginInPlace(fd, false);
     return Failed(errno);
   }
-  if (int kept = KeepOwnerAndMode(st)) {
+  if (int kept = KeepOwnerAndMode(g_fd, st)) {
     if (kept < 0) return BeginInPlace(fd, false);
     return Failed(kept);
   }
-  CopyAttributes();
+  CopyAttributes(g_old, g_fd);
   return {g_fd, kNoError};
 }
 
@@ -651,7 +589,7 @@ IoResult BeginReplacement(const char* path, const FileIdentity& keep) {
   // whole-target guarantee.
   if (g_recorded != 0 || g_fd >= 0 || g_place >= 0) return {-1, kTooManyOpenFiles};
   g_left = {};
-  g_not_kept_length = 0;
+  ForgetAttributesNotKept();
   IoResult begun = Begin(path, keep);
   if (begun.value < 0 || begun.value != g_fd) {
     // A refusal, a failure, or a target written through its own handle.
@@ -702,13 +640,6 @@ void RemoveReplacementNow() {
 
 LeftBehind ReplacementLeftBehind() { return g_left; }
 
-const char* ReplacementAttributeNotKept(int index) {
-  size_t at = 0;
-  for (int i = 0; at < g_not_kept_length; ++i) {
-    if (i == index) return g_not_kept + at;
-    at += std::strlen(g_not_kept + at) + 1;
-  }
-  return nullptr;
-}
+const char* ReplacementAttributeNotKept(int index) { return AttributeNotKept(index); }
 
 }  // namespace b3d::host
