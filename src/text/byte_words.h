@@ -148,11 +148,20 @@ inline uint64_t BytesAmong(const uint8_t* at, uint8_t a, uint8_t b, uint8_t c) {
 /// below `i` (none and all for `i` of 64 or more), the lowest and the
 /// highest bit set. The last two are asked only of a mask that has one,
 /// which spares the processor's test for none.
-/// Reckoned without a branch: line lengths on either side of 64 come mixed.
+/// Looked up without a branch (line lengths on either side of 64 come
+/// mixed): the index held to 64 by a conditional move, then one load, half
+/// the instructions of a shift with a compare.
+struct BelowMasks {
+  uint64_t below[65];
+  constexpr BelowMasks() : below{} {
+    for (int i = 0; i < 64; ++i) below[i] = (uint64_t{1} << i) - 1;
+    below[64] = ~uint64_t{0};
+  }
+};
+inline constexpr BelowMasks kBelowMasks;
 inline uint64_t Below(int i) {
   assert(i >= 0);
-  uint64_t all_from_64 = uint64_t{0} - static_cast<uint64_t>(i >= 64);
-  return all_from_64 | ((uint64_t{1} << (i & 63)) - 1);
+  return kBelowMasks.below[i < 64 ? i : 64];
 }
 inline uint64_t From(int i) { return ~Below(i); }
 inline int Lowest(uint64_t bits) {
