@@ -55,6 +55,70 @@ bool FirstNamesVertexBelow(const uint8_t* line, int at, int end, int count) {
   return index >= 0 && index < count;
 }
 
+namespace {
+
+void PutNumber(int value, uint8_t*& out) {
+  char digits[12];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  while (count > 0) *out++ = static_cast<uint8_t>(digits[--count]);
+}
+
+void PutBytes(const uint8_t* bytes, int from, int to, uint8_t*& out) {
+  for (int i = from; i < to; ++i) *out++ = bytes[i];
+}
+
+// Index [from, to) of a list, blanks around it kept; `index` is the vertex
+// it names, -1 for none.
+void PutIndex(const uint8_t* line, int from, int to, int index, const CylinderTurns& turns,
+              uint8_t*& out) {
+  int lead = from, trail = to;
+  while (lead < trail && IsBlank(line[lead])) ++lead;
+  while (trail > lead && IsBlank(line[trail - 1])) --trail;
+  if (index < 0 || index >= turns.SwappedCorners()) return PutBytes(line, from, to, out);
+  PutBytes(line, from, lead, out);
+  PutNumber(turns.MirrorCorner(index), out);
+  PutBytes(line, trail, to, out);
+}
+
+// The vertex that index [from, to) names: a blank one is vertex 0; -1 for
+// anything but digits.
+int NamedVertex(const uint8_t* line, int from, int to) {
+  while (from < to && IsBlank(line[from])) ++from;
+  while (to > from && IsBlank(line[to - 1])) --to;
+  long value = 0;
+  for (int i = from; i < to; ++i) {
+    if (!IsDigit(line[i])) return -1;
+    if (value < 1000000000) value = value * 10 + (line[i] - '0');
+  }
+  return value < 1000000000 ? static_cast<int>(value) : -1;
+}
+
+}  // namespace
+
+int PutMirrorCorners(const uint8_t* line, int at, int end, bool first_only,
+                     const CylinderTurns& turns, int most, uint8_t* out) {
+  uint8_t* start = out;
+  // Blank indices at the list's end are dropped, and stay blank.
+  int last = end;
+  while (last > at && (IsBlank(line[last - 1]) || line[last - 1] == ',')) --last;
+  bool first = true;
+  for (int from = at; from <= end;) {
+    int stop = ArgumentEnd(line, from, end);
+    bool named = from < last && (first || !first_only);
+    PutIndex(line, from, stop, named ? NamedVertex(line, from, stop) : -1, turns, out);
+    if (out - start > most) return -1;
+    if (stop == end) break;
+    *out++ = ',';
+    from = stop + 1;
+    first = false;
+  }
+  return static_cast<int>(out - start);
+}
+
 int PutTurn(int sides, bool csv, uint8_t* out) {
   const char* head = csv ? "Rotate,0,1,0," : "Rotate 0,1,0,";
   int length = 0;

@@ -10,6 +10,20 @@ namespace {
 
 constexpr uint8_t kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
 
+// `Coordinates` in b3d, `SetTextureCoordinates` in CSV, in any case.
+bool NamesTextureCoordinates(const uint8_t* word, int length) {
+  auto is = [&](const char* name) {
+    int i = 0;
+    for (; i < length; ++i) {
+      uint8_t c = word[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<uint8_t>(c + ('a' - 'A'));
+      if (name[i] == '\0' || c != static_cast<uint8_t>(name[i])) return false;
+    }
+    return name[i] == '\0';
+  };
+  return is("coordinates") || is("settexturecoordinates");
+}
+
 bool BeginsWithByteOrderMark(const LineBuffer& line) {
   return line.Length() >= 3 && line.Bytes()[0] == kByteOrderMark[0] &&
          line.Bytes()[1] == kByteOrderMark[1] && line.Bytes()[2] == kByteOrderMark[2];
@@ -68,11 +82,37 @@ void ObjectMirror::MirrorObjectLine(LineBuffer& line, int from) {
   }
   Command command = MirrorLine(line, from, format_, scratch_);
   found_object_ = found_object_ || ShowsAnObject(command);
+  if (turns_.SwappedCorners() > 0) MirrorCorners(line, from, command);
   if (command == Command::kCylinder) {
     TurnCylinder(line, from);
   } else {
     turns_.Follow(command);
   }
+}
+
+// A face, or texture coordinates, that names corners of the mesh builder's
+// cube or even cylinder names their mirror images. A line that would grow
+// past what a mirrored line may stays as the line rules left it.
+void ObjectMirror::MirrorCorners(LineBuffer& line, int from, Command command) {
+  const FormatRules& rules = RulesOf(format_);
+  LineParts parts = PartsOf(line, from, rules);
+  if (parts.arguments < 0) return;
+  bool face = command == Command::kFace;
+  if (!face && !NamesTextureCoordinates(line.Bytes() + parts.word, parts.word_length)) return;
+  const uint8_t* bytes = line.Bytes();
+  int rest = line.Length() - parts.end;
+  int most = line.Length() + LineBuffer::kGrowth - rest - parts.arguments;
+  static_assert(sizeof scratch_ >= LineBuffer::kCapacity + LineBuffer::kGrowth + 12);
+  uint8_t* out = scratch_;
+  CopyBytes(out, bytes, parts.arguments);
+  out += parts.arguments;
+  int list = PutMirrorCorners(bytes, parts.arguments, parts.end, !face, turns_, most, out);
+  if (list < 0) return;
+  out += list;
+  CopyBytes(out, bytes + parts.end, rest);
+  int length = static_cast<int>(out - scratch_) + rest;
+  CopyBytes(line.Bytes(), scratch_, length);
+  line.SetLength(length);
 }
 
 void ObjectMirror::TurnCylinder(const LineBuffer& line, int from) {
@@ -102,16 +142,7 @@ bool ObjectMirror::NamesTurnedCorners(const LineBuffer& line, int from) const {
   if (LookUpCommand(*rules.words, word, parts.word_length) == Command::kFace) {
     return NamesVertexBelow(bytes, parts.arguments, parts.end, corners);
   }
-  auto is = [&](const char* name) {
-    int i = 0;
-    for (; i < parts.word_length; ++i) {
-      uint8_t c = word[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<uint8_t>(c + ('a' - 'A'));
-      if (name[i] == '\0' || c != static_cast<uint8_t>(name[i])) return false;
-    }
-    return name[i] == '\0';
-  };
-  return (is("coordinates") || is("settexturecoordinates")) &&
+  return NamesTextureCoordinates(word, parts.word_length) &&
          FirstNamesVertexBelow(bytes, parts.arguments, parts.end, corners);
 }
 

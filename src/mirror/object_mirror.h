@@ -111,6 +111,7 @@ class ObjectMirror {
     turns_.NewMeshBuilder();
     in_place_ = false;
   }
+  void MirrorCorners(LineBuffer& line, int from, Command command);
   void Warn(LineNews::Warning warning) {
     news_.warning = warning;
     has_news_ = true;

@@ -112,9 +112,45 @@ TEST(AddedLines, ACylinderAfterOtherVerticesAndCornersNamedAfterATurnAreTold) {
   EXPECT_EQ(out.target, WithCrLf("[MeshBuilder]\nCylinder 5,1,1,2\nRotate 0,1,0,36\nFace 0,2,4\n"
                                  "Vertex -1,0,0\nFace 10,11,0\nFace 10,10,11\nCoordinates 3,0.5,0.5\n"
                                  "Coordinates 10,0,0\nCylinder 9,1,1,1\n[MeshBuilder]\nCube 1,1,1\n"
-                                 "Cylinder 3,1,1,1\nFace 2,1,0\n"));
+                                 "Cylinder 3,1,1,1\nFace 1,2,3\n"));
   EXPECT_EQ(out.told, (std::vector<std::string>{"3: turned corners", "5: turned corners",
                                                 "7: turned corners", "9: not exact", "12: not exact"}));
+}
+
+// A cube or an even cylinder mirrors onto itself with its corners swapped:
+// the faces and texture coordinates that name them name their mirror images.
+TEST(AddedLines, CornersOfACubeOrAnEvenCylinderAreNamedByTheirMirrorImages) {
+  struct Case {
+    const char* source;
+    const char* target;
+    Spelling spelling;
+  };
+  const Case cases[] = {
+      {"[MeshBuilder]\nCube 1,2,3\nFace 0,1,5,4\nFace2 ,1,5, ,\nCoordinates 0,0,1\nVertex 3,0,0\n"
+       "Face 8,7,6\n[MeshBuilder]\nCylinder 4,1,1,1\nFace 0,1,2\n",
+       "[MeshBuilder]\nCube 1,2,3\nFace 7,6,2,3\nFace2 3,6,2, ,\nCoordinates 3,0,1\nVertex -3,0,0\n"
+       "Face 5,4,8\n[MeshBuilder]\nCylinder 4,1,1,1\nFace 2,5,4\n",
+       Spelling::kB3d},
+      {"CreateMeshBuilder ; a crate\r\nCube, 0.5, 0.5, 0.5\r\nSetTextureCoordinates, 1, 0, 1\r\n"
+       "AddFace,\t0,\t3,\t7,\t4\r\n",
+       "CreateMeshBuilder ; a crate\nCube, 0.5, 0.5, 0.5\nSetTextureCoordinates, 2, 0, 1\n"
+       "AddFace,\t7,\t4,\t0,\t3\n",
+       Spelling::kCsv},
+      {"[MeshBuilder]\nCylinder 8,1,1,2\nFace 0,2,3,1\nFace 15,14,0\nCoordinates 0,0,0\nCoordinates 5,1,0\n",
+       "[MeshBuilder]\nCylinder 8,1,1,2\nFace 9,7,6,8\nFace 8,10,11\nCoordinates 8,0,0\nCoordinates 5,1,0\n",
+       Spelling::kB3d},
+      {"CreateMeshBuilder\nCylinder,6,-0.5,0.5,1\nAddFace2,0,1,3,2\nSetTextureCoordinates,11,1,1\n",
+       "CreateMeshBuilder\nCylinder,6,-0.5,0.5,1\nAddFace2,4,5,7,6\nSetTextureCoordinates,9,1,1\n",
+       Spelling::kCsv},
+  };
+  for (const Case& c : cases) {
+    std::string name = c.spelling == Spelling::kCsv ? "in.csv" : "in.b3d";
+    Converted out = Convert(c.source, name, 61);
+    EXPECT_EQ(out.target, WithCrLf(c.target)) << c.source;
+    EXPECT_TRUE(IsMirroredMesh(c.source, out.target, c.spelling)) << out.target;
+    EXPECT_TRUE(out.told.empty());
+    EXPECT_TRUE(IsMirroredMesh(out.target, Convert(out.target, name).target, c.spelling)) << "twice";
+  }
 }
 
 TEST(AddedLines, AnAnimatedObjectGetsItsDirectionsAtItsSectionsEnds) {

@@ -525,6 +525,9 @@ TEST(MirrorLine, TheRunMirrorsEveryLineByTheRules) {
     for (int i = 0; i < 1000; ++i) {
       std::vector<std::string> lines = {RandomLine(seed, i)};
       if (i % 3 == 0) lines.push_back(RandomFarLine(seed));
+      // A vertex first, in each spelling, so that no cube is the first
+      // geometry, whose corners the faces after it would name otherwise.
+      if (i == 0) lines.insert(lines.begin(), {"Vertex 1,2,3", "AddVertex,1,2,3"});
       for (const std::string& line : lines) {
         source += line + (i % 7 == 0 ? "\n" : "\r\n");
         expected[0] += ByTheRules(kB3d, line) + "\r\n";
