@@ -194,6 +194,23 @@ int ReverseInWindow(const Window& w, int arguments, uint8_t* out) {
     CopyInSteps(out + to, w.line + to, w.length - to);
     return w.length;
   }
+  if (blanks == separators << 1) {
+    // Each gap is a separator and one blank (a CSV exporter's ", "): the
+    // gaps are copied as two bytes from each separator in turn.
+    uint64_t gaps = separators;
+    for (;;) {
+      int value = Highest(starts), value_end = Highest(ends) + 1;
+      put(value, value_end - value);
+      starts ^= uint64_t{1} << value;
+      if (starts == 0) break;
+      std::memcpy(put_at, w.line + Lowest(gaps), 2);
+      put_at += 2;
+      gaps &= gaps - 1;
+      ends ^= uint64_t{1} << (value_end - 1);
+    }
+    CopyInSteps(out + to, w.line + to, w.length - to);
+    return w.length;
+  }
   uint64_t between_starts = starts & (starts - 1);  // each gap ends where a value starts
   uint64_t between_ends = ends;                      // and begins past one
   for (;;) {
