@@ -258,8 +258,11 @@ class LineFile {
     // One test for both: a line begun before the room, or nothing held.
     if (static_cast<unsigned>(next_) >= static_cast<unsigned>(count_)) return 0;
     int chunk = next_ >> 6, shift = next_ & 63;
-    // Two shifts for the next chunk's part, so that none is by 64.
-    return read_stops_[chunk] >> shift | read_stops_[chunk + 1] << 1 << (63 - shift);
+    // The two chunks as one mask of 128 bits, shifted once: a double shift
+    // where two shifts and an or took five.
+    __extension__ using Pair = unsigned __int128;
+    Pair pair = static_cast<Pair>(read_stops_[chunk + 1]) << 64 | read_stops_[chunk];
+    return static_cast<uint64_t>(pair >> shift);
   }
   /// The line stops of the bytes just read, 64 to a mask, where they lie
   /// in the room: found once for every line that ends among them. No mask
