@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "../alt_keys.h"
@@ -634,6 +635,18 @@ TEST_F(TerminalTest, ResizesLeaveNoCopyOfTheScreenInTheHistory) {
     return false;
   };
   ASSERT_EQ(run("new-session -d -s run -x 80 -y 25 -c " + dir_ + " " + kProgram), 0);
+  // tmux leaves its socket behind when its server ends: the server and the
+  // socket go however the test ends.
+  std::string socket = output("display -p '#{socket_path}'");
+  if (!socket.empty() && socket.back() == '\n') socket.pop_back();
+  struct EndServer {
+    std::function<int(const std::string&)> run;
+    std::string socket;
+    ~EndServer() {
+      run("kill-server");
+      if (!socket.empty()) unlink(socket.c_str());
+    }
+  } end_server{run, socket};
   ASSERT_TRUE(wait_for(kFirstPrompt));
   const std::string history = output("display -p -t run '#{history_size}'");
   run("send-keys -t run -l src");
@@ -660,7 +673,6 @@ TEST_F(TerminalTest, ResizesLeaveNoCopyOfTheScreenInTheHistory) {
   run("send-keys -t run -l out.b3d");
   run("send-keys -t run Enter");
   for (int i = 0; i < 500 && !FileExists(InDir("out.b3d")); ++i) usleep(10000);
-  run("kill-server");
   EXPECT_EQ(ReadFile(InDir("out.b3d")), "vertex -1,2,3\r\nface 3,2,1\r\n");
 }
 
