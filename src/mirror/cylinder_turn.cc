@@ -1,5 +1,10 @@
 #include "mirror/cylinder_turn.h"
 
+#include <cassert>
+#include <cstdint>
+
+#include "text/decimal.h"
+
 namespace b3d {
 namespace {
 
@@ -58,13 +63,8 @@ bool FirstNamesVertexBelow(const uint8_t* line, int at, int end, int count) {
 namespace {
 
 void PutNumber(int value, uint8_t*& out) {
-  char digits[12];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0);
-  while (count > 0) *out++ = static_cast<uint8_t>(digits[--count]);
+  assert(value >= 0);
+  out += PutDecimal(static_cast<uint64_t>(value), reinterpret_cast<char*>(out));
 }
 
 void PutBytes(const uint8_t* bytes, int from, int to, uint8_t*& out) {
@@ -129,13 +129,7 @@ int PutTurn(int sides, bool csv, uint8_t* out) {
   // Millionths of a degree, rounded half up.
   long millionths = (180000000L + sides / 2) / sides;
   long whole = millionths / 1000000, fraction = millionths % 1000000;
-  char digits[12];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + whole % 10);
-    whole /= 10;
-  } while (whole > 0);
-  while (count > 0) out[length++] = static_cast<uint8_t>(digits[--count]);
+  length += PutDecimal(static_cast<uint64_t>(whole), reinterpret_cast<char*>(out + length));
   if (fraction != 0) {
     out[length++] = '.';
     for (long place = 100000; fraction != 0; place /= 10) {
