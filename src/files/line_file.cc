@@ -49,6 +49,7 @@ void LineFile::OpenForReading() {
     return Fail(error);
   }
   is_terminal_ = terminal_ != nullptr && host_->IsTerminal(handle_);
+  in_line_ = identity_.regular && !is_terminal_ && host_->TransfersInLine();
   count_ = next_ = block_start_ = 0;
   data_ended_ = false;
   encoding_ = TextEncoding::kBytes;
@@ -82,6 +83,7 @@ void LineFile::Create(const LineFile* apart_from) {
   }
   character_device_ = mine.character_device;
   is_terminal_ = terminal_ != nullptr && host_->IsTerminal(handle_);
+  in_line_ = mine.regular && !is_terminal_ && host_->TransfersInLine();
   count_ = 0;
   encoding_ = TextEncoding::kBytes;
   closing_ = false;

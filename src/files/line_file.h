@@ -7,6 +7,7 @@
 
 #include "files/terminal_file.h"
 #include "host/files.h"
+#include "host/in_line_files.h"
 #include "text/byte_words.h"
 #include "text/control_codes.h"
 #include "text/line_buffer.h"
@@ -335,6 +336,7 @@ class LineFile {
   bool standard_handle_ = false;
   bool character_device_ = false;
   bool is_terminal_ = false;  // read and written through terminal_
+  bool in_line_ = false;      // a regular file, read or written in line (host/in_line_files.h)
   // Set when the step in progress met a failure or a stop: it makes no
   // further call.
   bool step_ended_ = false;
@@ -377,6 +379,9 @@ class LineFile {
 // The steps between a line and the read or write of a block are made in
 // line, in the caller: on some processors a return right after a system
 // call is mispredicted, once for each level of calls it goes up through.
+// The reads are kept in line by force: the compiler's own choice moves with
+// the size of the code around them, and a level more after each read cost
+// 4 percent of the time of a run.
 
 inline bool LineFile::Succeeded(const host::IoResult& result) {
   if (result.stop != host::Stop::kNone) {
@@ -390,6 +395,7 @@ inline bool LineFile::Succeeded(const host::IoResult& result) {
 
 inline host::IoResult LineFile::ReadCall(uint8_t* buffer, int capacity) {
   if (is_terminal_) return terminal_->ReadAsFile(buffer, capacity);
+  if (in_line_) return host::ReadInLine(*host_, handle_, buffer, capacity);
   return host_->Read(handle_, buffer, capacity);
 }
 
@@ -398,7 +404,7 @@ inline host::IoResult LineFile::ReadCall(uint8_t* buffer, int capacity) {
 // goes after the bytes held while the room lasts, else to its start.
 // A read that delivers nothing ends the data for good: a source that grows
 // meanwhile, or a terminal typed on after Ctrl-D, is not read again.
-inline int LineFile::FetchBlock() {
+[[gnu::always_inline]] inline int LineFile::FetchBlock() {
   if (step_ended_ || data_ended_) return kEndOfData;
   if (count_ > kReadRoom - kBufferSize) {
     assert(next_ == count_);
@@ -422,7 +428,7 @@ inline int LineFile::FetchBlock() {
 // room: the line stays in one piece. Where the room ends, the start moves
 // before it first. False when the line is longer, or the read failed or
 // met a stop.
-inline bool LineFile::CarryAndFetch() {
+[[gnu::always_inline]] inline bool LineFile::CarryAndFetch() {
   int start = count_ - next_;
   assert(start >= 0);
   if (start > kCarry) return false;
@@ -470,6 +476,7 @@ inline bool LineFile::TakeLineAcrossBlocks(LineInPlace& line, uint64_t stops) {
 inline host::IoResult LineFile::WriteCall(const uint8_t* bytes, int count) {
   if (encoding_ != TextEncoding::kBytes) return WriteWide(bytes, count);
   if (is_terminal_) return terminal_->WriteAsFile(bytes, count);
+  if (in_line_) return host::WriteInLine(*host_, handle_, bytes, count);
   return host_->Write(handle_, bytes, count);
 }
 

@@ -95,6 +95,10 @@ class FileHost {
   /// attribute, an ACL) that the new file could not take, from 0; null past
   /// the last. The run goes on without it.
   virtual const char* AttributeNotKept(int index) = 0;
+  /// Whether a regular file's reads and writes may be made in line
+  /// (host/in_line_files.h), with no call to Read or Write between; a host
+  /// that counts or fails those calls keeps them.
+  virtual bool TransfersInLine() const { return false; }
 
  protected:
   ~FileHost() = default;

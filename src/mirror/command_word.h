@@ -125,8 +125,8 @@ constexpr CommandWords MakeCommandWords(const CommandWord (&words)[count]) {
 // letter only if it was that letter or its capital), its other bytes must
 // be the same, and the bytes past it are masked off. No branch on the
 // length: lines of every kind come mixed, and a branch on them would
-// mostly guess wrong.
-inline Command LookUpCommand(const CommandWords& words, const uint8_t* word, int length) {
+// mostly guess wrong. Made in line by force: every line looks up its word.
+[[gnu::always_inline]] inline Command LookUpCommand(const CommandWords& words, const uint8_t* word, int length) {
   using namespace command_word_detail;
   const Entry& entry = words.slots[Slot(length & 63, word[0])];
   uint64_t front = (LoadWord(word) | entry.letters.front) & entry.bytes.front;

@@ -14,6 +14,7 @@
 
 #include "host/linux/descriptors.h"
 #include "host/linux/errors.h"
+#include "host/linux/in_line_files.h"
 #include "host/linux/replace_target.h"
 #include "host/linux/signals.h"
 
@@ -269,6 +270,32 @@ IoResult LinuxFiles::Write(int handle, const uint8_t* bytes, int count) {
     if (regular) break;
   }
   return {done, kNoError};
+}
+
+// A regular file never waits: a call that a signal cut short, or that
+// could not go on at once, is made again by Read, as it would have been.
+IoResult ReadInLineFailed(FileHost& host, int handle, uint8_t* buffer, int capacity, int errnum) {
+  if (errnum == EAGAIN || errnum == EWOULDBLOCK || errnum == EINTR) return host.Read(handle, buffer, capacity);
+  return {0, DosErrorFromErrno(errnum, FileStep::kRead)};
+}
+
+// Write's steps after the first call: nothing written is written again by
+// Write itself; a file that took fewer bytes is full, unless it is none
+// that LinuxFiles counts as regular, which gets the rest.
+IoResult WriteInLineCut(FileHost& host, int handle, const uint8_t* bytes, int count, ssize_t took,
+                        int errnum) {
+  assert(took != count);
+  if (took < 0) {
+    if (errnum == EAGAIN || errnum == EWOULDBLOCK || errnum == EINTR) return host.Write(handle, bytes, count);
+    return {0, DosErrorFromErrno(errnum, FileStep::kWrite)};
+  }
+  int done = static_cast<int>(took);
+  bool regular = IsRegularFile(handle);
+  if (took == 0) return {done, regular ? kDiskFull : kWriteFault};
+  if (regular) return {done, kNoError};
+  IoResult rest = host.Write(handle, bytes + done, count - done);
+  rest.value += done;
+  return rest;
 }
 
 bool LinuxFiles::HoldsMoreThanRead(int handle) {

@@ -26,6 +26,7 @@ class LinuxFiles final : public FileHost {
   DosError Close(int handle, bool whole) override;
   LeftBehind TargetLeftBehind() override;
   const char* AttributeNotKept(int index) override;
+  bool TransfersInLine() const override { return true; }
 
  private:
   static constexpr int kNotedHandles = 64;
