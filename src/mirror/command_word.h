@@ -44,6 +44,11 @@ constexpr int kPackedBytes = 17;
 constexpr int kSlots = 64;
 constexpr int Slot(int length, uint8_t first) { return (4 * length + (first | 0x20)) % kSlots; }
 
+// Where a guess goes (GuessCommand): by a word's first and fourth bytes,
+// their low five bits alone, which a letter's capital shares.
+constexpr int kGuesses = 32 * 32;
+constexpr int GuessAt(uint8_t first, uint8_t fourth) { return ((first & 31) << 5) | (fourth & 31); }
+
 // A word in lower case, the bytes past it zero; which of its bytes are
 // letters, as their 0x20 bit, which a capital lacks; and which bytes are
 // the word's, as all their bits.
@@ -96,6 +101,10 @@ struct CommandWord {
 /// its own, found by its length and first byte.
 struct CommandWords {
   std::array<command_word_detail::Entry, command_word_detail::kSlots> slots{};
+  /// The command a line whose word begins with two bytes most likely names:
+  /// the one command of the words that begin with them; kNone for none, or
+  /// for two.
+  std::array<Command, command_word_detail::kGuesses> guesses{};
 };
 
 /// The table of `words`. Made at compile time, it does not compile when a
@@ -110,6 +119,13 @@ constexpr CommandWords MakeCommandWords(const CommandWord (&words)[count]) {
     Entry& slot = table.slots[Slot(entry.length, static_cast<uint8_t>(entry.word.front))];
     if (slot.length != 0) TwoCommandWordsShareASlot();
     slot = entry;
+  }
+  std::array<bool, kGuesses> shared{};
+  for (const CommandWord& word : words) {
+    if (MakeEntry(word.word, word.command).length < 4) continue;
+    int at = GuessAt(static_cast<uint8_t>(word.word[0]), static_cast<uint8_t>(word.word[3]));
+    shared[at] = shared[at] || (table.guesses[at] != Command::kNone && table.guesses[at] != word.command);
+    table.guesses[at] = shared[at] ? Command::kNone : word.command;
   }
   return table;
 }
@@ -135,6 +151,15 @@ constexpr CommandWords MakeCommandWords(const CommandWord (&words)[count]) {
   bool found = (entry.length == length) & (front == entry.word.front) &
                (middle == entry.word.middle) & (last == entry.word.last);
   return found ? entry.command : Command::kNone;
+}
+
+/// The command that a line's word, from `word` on, most likely names, told
+/// by two of its bytes (the first and the fourth) before the word's end is
+/// known; kNone where they tell none. Only a guess, for a branch to be
+/// taken early: LookUpCommand tells the command. The 4 bytes from `word`
+/// on must be readable.
+inline Command GuessCommand(const CommandWords& words, const uint8_t* word) {
+  return words.guesses[command_word_detail::GuessAt(word[0], word[3])];
 }
 
 }  // namespace b3d

@@ -256,6 +256,21 @@ int MirrorInWindow(const uint8_t* line, int length, int from, uint8_t* out, Comm
   if (!SplitInWindow<kRules>(w, word, word_end, arguments)) return kCannotTell;
   command = LookUpCommand(*kRules.words, line + word, word_end - word);
   if (arguments < 0) return CopyWhole(w, out);
+  // Vertex and face lines come mixed, so that the branch on a line's
+  // command is foretold wrongly half the time; then the time until the
+  // processor knows it is lost. The command that the line's first bytes
+  // let guess is known long before the lookup's, and is branched on first:
+  // where it is the lookup's, that branch alone decides.
+  switch (GuessCommand(*kRules.words, line)) {
+    case Command::kVertex:
+      if (command == Command::kVertex) return ApplyInWindow<kRules, Command::kVertex>(w, arguments, out);
+      break;
+    case Command::kFace:
+      if (command == Command::kFace) return ApplyInWindow<kRules, Command::kFace>(w, arguments, out);
+      break;
+    default:
+      break;
+  }
   switch (command) {
     case Command::kNone: return ApplyInWindow<kRules, Command::kNone>(w, arguments, out);
     case Command::kMeshBuilder: return ApplyInWindow<kRules, Command::kMeshBuilder>(w, arguments, out);

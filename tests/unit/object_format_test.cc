@@ -76,6 +76,24 @@ TEST(CommandWord, EachWordOfTheTableFitsItsSlotAndIsFound) {
   EXPECT_EQ(std::size(kObjectWordList), std::size(kKnownWords));
 }
 
+// The guess that lets the mirror branch early names each word's command in
+// either case, so that every word takes its early branch; bytes that two
+// commands' words begin with name none.
+TEST(CommandWord, TheGuessNamesEachWordsCommandAndNoneWhereTwoShareIt) {
+  for (const CommandWord& known : kObjectWordList) {
+    std::string word = known.word;
+    std::string upper = word;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(GuessCommand(kObjectWords, Bytes(word)), known.command) << word;
+    EXPECT_EQ(GuessCommand(kObjectWords, Bytes(upper)), known.command) << upper;
+  }
+  static constexpr CommandWord kSharing[] = {{"abcd", Command::kVertex}, {"abcde", Command::kFace}};
+  static constexpr CommandWords kSharingWords = MakeCommandWords(kSharing);
+  EXPECT_EQ(GuessCommand(kSharingWords, Bytes(std::string("abcd"))), Command::kNone);
+  EXPECT_EQ(LookUpCommand(kSharingWords, Bytes(std::string("abcde") + std::string(kLongestCommandWord, 'x')), 5),
+            Command::kFace);
+}
+
 TEST(CommandWord, MixedCaseAndNearWords) {
   EXPECT_EQ(LookUp("TranslateALL"), Command::kTranslate);
   EXPECT_EQ(LookUp("RotateAll"), Command::kRotate);
