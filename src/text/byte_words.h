@@ -148,20 +148,14 @@ inline uint64_t BytesAmong(const uint8_t* at, uint8_t a, uint8_t b, uint8_t c) {
 /// below `i` (none and all for `i` of 64 or more), the lowest and the
 /// highest bit set. The last two are asked only of a mask that has one,
 /// which spares the processor's test for none.
-/// Looked up without a branch (line lengths on either side of 64 come
-/// mixed): the index held to 64 by a conditional move, then one load, half
-/// the instructions of a shift with a compare.
-struct BelowMasks {
-  uint64_t below[65];
-  constexpr BelowMasks() : below{} {
-    for (int i = 0; i < 64; ++i) below[i] = (uint64_t{1} << i) - 1;
-    below[64] = ~uint64_t{0};
-  }
-};
-inline constexpr BelowMasks kBelowMasks;
+/// Made by a shift, without a branch (line lengths on either side of 64
+/// come mixed): the masks of a line are worked out one from another, each
+/// waiting for the one before, and a shift is ready in fewer cycles than a
+/// load from a table of them, which took 1.5 percent more of a CSV run.
 inline uint64_t Below(int i) {
   assert(i >= 0);
-  return kBelowMasks.below[i < 64 ? i : 64];
+  uint64_t bits = (uint64_t{1} << (i & 63)) - 1;
+  return i < 64 ? bits : ~uint64_t{0};
 }
 inline uint64_t From(int i) { return ~Below(i); }
 inline int Lowest(uint64_t bits) {

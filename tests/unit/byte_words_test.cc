@@ -67,6 +67,17 @@ TEST(ByteWords, TheMaskOf64BytesMarksEachByteOfTheClass) {
   }
 }
 
+// The masks below and from a place, counted bit by bit, for every place a
+// line's masks ask for: inside the 64 bytes, at their end and past it.
+TEST(ByteWords, MasksBelowAndFromEveryPlace) {
+  for (int i = 0; i <= 200; ++i) {
+    uint64_t below = 0;
+    for (int bit = 0; bit < 64 && bit < i; ++bit) below |= uint64_t{1} << bit;
+    ASSERT_EQ(Below(i), below) << i;
+    ASSERT_EQ(From(i), ~below) << i;
+  }
+}
+
 TEST(ByteWords, CopiesEveryLength) {
   uint8_t from[300], to[300];
   for (int i = 0; i < 300; ++i) from[i] = static_cast<uint8_t>(i * 7);
