@@ -2,9 +2,9 @@
 
 // A regular file's reads and writes, made where the line files ask for
 // them: the system call sits in the caller's loop, with no call through the
-// host in between. A return right after a system call costs a processor
-// more than any other, once for each level of calls it goes up through, and
-// the line loop makes two such calls for every 128 bytes.
+// host in between. The return from a system call costs time for each level
+// of calls it goes up through (a few percent of a run for each), and the
+// line loop makes two such calls for every 128 bytes.
 //
 //   IoResult ReadInLine(FileHost& host, int handle, uint8_t* buffer, int capacity);
 //   IoResult WriteInLine(FileHost& host, int handle, const uint8_t* bytes, int count);

@@ -279,9 +279,10 @@ IoResult ReadInLineFailed(FileHost& host, int handle, uint8_t* buffer, int capac
   return {0, DosErrorFromErrno(errnum, FileStep::kRead)};
 }
 
-// Write's steps after the first call: nothing written is written again by
-// Write itself; a file that took fewer bytes is full, unless it is none
-// that LinuxFiles counts as regular, which gets the rest.
+// What Write does after its first call took fewer bytes than it was
+// handed: a regular file that took none is full, one that took some keeps
+// them and the line file reports the full disk; a file that is no longer a
+// regular one gets the rest from Write, as a pipe or device would.
 IoResult WriteInLineCut(FileHost& host, int handle, const uint8_t* bytes, int count, ssize_t took,
                         int errnum) {
   assert(took != count);
